@@ -1,0 +1,48 @@
+# Build helpers shared by every subsystem's CMakeLists.
+
+add_library(qklog_warnings INTERFACE)
+target_compile_options(qklog_warnings INTERFACE -Wall -Wextra)
+
+if(NOT WIN32 AND QKLOG_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# qklog_sources(PORTABLE <files>... WINDOWS <files>...)
+# Adds a subsystem's files to the core library. PORTABLE files include no
+# Windows header and are also built natively; WINDOWS files only in the cross build.
+function(qklog_sources)
+  cmake_parse_arguments(ARG "" "" "PORTABLE;WINDOWS" ${ARGN})
+  set(files ${ARG_PORTABLE})
+  if(WIN32)
+    list(APPEND files ${ARG_WINDOWS})
+  endif()
+  list(TRANSFORM files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  if(files)
+    target_sources(qklog_core PRIVATE ${files})
+  endif()
+endfunction()
+
+# qklog_test(<name> [PORTABLE] SOURCES <files>... [LIBS <libs>...] [DLL])
+# One GoogleTest program. PORTABLE programs are also built natively. DLL makes
+# the program a process-scenario host (tests/support/scenario.h): its children
+# load copies of QK_Log.dll.
+function(qklog_test name)
+  cmake_parse_arguments(ARG "PORTABLE;DLL" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT WIN32 AND NOT ARG_PORTABLE)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE qklog_core qklog_test_support GTest::gtest ${ARG_LIBS})
+  if(ARG_DLL)
+    target_link_libraries(${name} PRIVATE qklog_scenario_main)
+    add_dependencies(${name} QK_Log)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  if(WIN32)
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,44 @@
+# Third-party code, installed on the machine by scripts/setup.sh, never copied
+# into the repository.
+
+set(QKLOG_DEPS_DIR "/opt/qklog-deps" CACHE PATH "Where scripts/setup.sh unpacks source dependencies")
+
+if(WIN32)
+  # TinyXML from Debian's patched source package, compiled with the cross compiler.
+  set(tinyxml_dir ${QKLOG_DEPS_DIR}/tinyxml)
+  if(NOT EXISTS ${tinyxml_dir}/tinyxml.h)
+    message(FATAL_ERROR "TinyXML sources not found in ${tinyxml_dir}: run scripts/setup.sh")
+  endif()
+  add_library(tinyxml STATIC
+    ${tinyxml_dir}/tinyxml.cpp ${tinyxml_dir}/tinystr.cpp
+    ${tinyxml_dir}/tinyxmlerror.cpp ${tinyxml_dir}/tinyxmlparser.cpp)
+  target_compile_definitions(tinyxml PUBLIC TIXML_USE_STL)
+  target_include_directories(tinyxml SYSTEM PUBLIC ${tinyxml_dir})
+  target_compile_options(tinyxml PRIVATE -w)
+  set_target_properties(tinyxml PROPERTIES POSITION_INDEPENDENT_CODE ON)
+else()
+  find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
+  find_library(TINYXML_LIBRARY tinyxml REQUIRED)
+  add_library(tinyxml UNKNOWN IMPORTED)
+  set_target_properties(tinyxml PROPERTIES
+    IMPORTED_LOCATION ${TINYXML_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${TINYXML_INCLUDE_DIR}
+    INTERFACE_COMPILE_DEFINITIONS TIXML_USE_STL)
+endif()
+
+if(QKLOG_BUILD_TESTS)
+  if(WIN32)
+    # GoogleTest from Debian's sources, built with the cross compiler.
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    if(NOT TARGET GTest::gtest)
+      add_library(GTest::gtest ALIAS gtest)
+      add_library(GTest::gtest_main ALIAS gtest_main)
+    endif()
+  else()
+    find_package(GTest REQUIRED)
+  endif()
+  include(GoogleTest)
+endif()

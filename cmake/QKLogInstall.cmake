@@ -1,0 +1,22 @@
+# cmake --install lays out bin/QK_Log.dll, lib/libQK_Log.dll.a, include/ and a
+# CMake package, so a consumer writes find_package(QK_Log) and links QK_Log::QK_Log.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+install(TARGETS QK_Log EXPORT QK_LogTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT QK_LogTargets NAMESPACE QK_Log::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QK_Log)
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QK_LogConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/QK_LogConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QK_Log)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/QK_LogConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${CMAKE_CURRENT_BINARY_DIR}/QK_LogConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/QK_LogConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QK_Log)

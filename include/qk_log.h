@@ -1,0 +1,91 @@
+/* QK_Log: the process log and log files.
+ *
+ * The process log lives in a "Log" folder beside QK_Log.dll. QKLogInit opens
+ * it once per process; QKLog and QKLogEx write one time-stamped UTF-16 record
+ * each, from any thread. Modules that want a log of their own create a LogFile
+ * (C++) or a handle (C). Every log rotates past 5 MiB into an archive named
+ * after the moment, YYYY_MM_DD_hh_mm_ss_<name>, in the same folder.
+ *
+ * Thread safety: all functions may be called from any thread, except that
+ * QKLogUninit must not race QKLog/QKLogEx, and a LogFile (or handle) must not
+ * be destroyed while another thread still uses it.
+ *
+ * Ownership: LogFileCreate's handle is freed by LogFileDestroy; the buffer of
+ * ReadLogFileBuffer by ReleaseLogFileBuffer. Nothing else is handed out. */
+#ifndef QK_LOG_H
+#define QK_LOG_H
+
+#include "qk_export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Starts the process log (once per process; later calls do nothing more).
+ * fileName: log file name inside the Log folder; null or empty gives "Log.txt".
+ * systemInfo: non-zero starts every new or emptied file with a block that
+ * describes the machine. archiveOnOpen: non-zero archives the previous log.
+ * crashReportOption: 1 leaves crash reporting unarmed. A name whose log path
+ * would not fit 1024 units is refused: the process log stays closed. */
+QK_API void QKLogInit(const QKWChar* fileName, int systemInfo, int archiveOnOpen,
+                      unsigned int crashReportOption);
+
+/* Writes the closing line and closes the process log. */
+QK_API void QKLogUninit(void);
+
+/* One record with the text as it is (at most 2048 units are kept). A null text
+ * writes the memory status line instead. Does nothing before QKLogInit. */
+QK_API void QKLog(const QKWChar* text);
+
+/* Formats (wide printf rules: "%s" takes a UTF-16 string, "%d" an int) into at
+ * most 510 units, then logs the result as one record; an empty result logs
+ * nothing. */
+QK_API void QKLogEx(const QKWChar* format, ...);
+
+/* Handle API over LogFile. LogFileCreate returns null unless the log is open. */
+QK_API void* LogFileCreate(const QKWChar* path, int systemInfo, int archiveOnOpen,
+                           unsigned int crashReportOption);
+QK_API void LogFileDestroy(void* handle);          /* null is ignored */
+QK_API void LogFileLog(void* handle, const QKWChar* text); /* null handle ignored */
+
+/* Reads a log file into a new NUL-terminated UTF-16 buffer, without its
+ * leading byte-order mark. Null when the file cannot be opened or is 4 GiB or
+ * larger; an empty string for a file shorter than two bytes. */
+QK_API QKWChar* ReadLogFileBuffer(const QKWChar* path);
+QK_API void ReleaseLogFileBuffer(QKWChar* buffer); /* null is accepted */
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+#include <mutex>
+
+class LogFileImpl;
+
+/* A log file of its own for a module. Open, Close and Log are serialised by
+ * the object's mutex; IsOpen is not and must not race Open or Close. */
+class QK_API LogFile {
+ public:
+  explicit LogFile(const unsigned short* path = nullptr, int systemInfo = 0,
+                   int archiveOnOpen = 0, unsigned long crashReportOption = 0);
+  virtual ~LogFile();
+
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  /* Replaces the current log by one on `path` (kept even if it failed to
+   * open). Returns 1 when the new log is open, else 0. A null path returns 0
+   * and keeps the current log. */
+  int Open(const unsigned short* path, int systemInfo = 0, int archiveOnOpen = 0,
+           unsigned long crashReportOption = 0);
+  void Close();
+  int IsOpen() const;
+  /* One record; a null text writes the memory status line. */
+  void Log(const unsigned short* text);
+
+ private:
+  LogFileImpl* engine_;
+  std::mutex mutex_;
+};
+#endif /* __cplusplus */
+
+#endif /* QK_LOG_H */

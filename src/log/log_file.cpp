@@ -1,0 +1,59 @@
+// The exported LogFile class and its handle API.
+#include "qk_log.h"
+
+#include "log/log_file_impl.h"
+#include "log/wide_string.h"
+
+LogFile::LogFile(const unsigned short* path, int systemInfo, int archiveOnOpen,
+                 unsigned long crashReportOption)
+    : engine_(nullptr) {
+  if (path != nullptr) Open(path, systemInfo, archiveOnOpen, crashReportOption);
+}
+
+LogFile::~LogFile() {
+  if (engine_ != nullptr) Close();
+}
+
+int LogFile::Open(const unsigned short* path, int systemInfo, int archiveOnOpen,
+                  unsigned long crashReportOption) {
+  if (path == nullptr) return 0;
+  std::lock_guard<std::mutex> hold(mutex_);
+  delete engine_;
+  engine_ = nullptr;
+  engine_ = new LogFileImpl(AsWide(path), systemInfo, archiveOnOpen,
+                            static_cast<unsigned int>(crashReportOption));
+  return engine_->IsOpen() ? 1 : 0;
+}
+
+void LogFile::Close() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  delete engine_;
+  engine_ = nullptr;
+}
+
+int LogFile::IsOpen() const { return engine_ != nullptr && engine_->IsOpen() ? 1 : 0; }
+
+void LogFile::Log(const unsigned short* text) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (engine_ != nullptr) engine_->Log(AsWide(text));
+}
+
+extern "C" {
+
+QK_API void* LogFileCreate(const QKWChar* path, int systemInfo, int archiveOnOpen,
+                           unsigned int crashReportOption) {
+  LogFile* log = new LogFile(path, systemInfo, archiveOnOpen, crashReportOption);
+  if (!log->IsOpen()) {
+    delete log;
+    return nullptr;
+  }
+  return log;
+}
+
+QK_API void LogFileDestroy(void* handle) { delete static_cast<LogFile*>(handle); }
+
+QK_API void LogFileLog(void* handle, const QKWChar* text) {
+  if (handle != nullptr) static_cast<LogFile*>(handle)->Log(text);
+}
+
+}  // extern "C"

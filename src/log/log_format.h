@@ -1,0 +1,28 @@
+// The text of a log record's header and the names of archives: pure functions
+// of a time, a thread id and a path, so they can be checked without a clock.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct LogTime {
+  int year, month, day, hour, minute, second, millisecond;
+};
+
+// Local time now, to the millisecond.
+LogTime LocalTimeNow();
+
+// Room for the longest record header, terminator included.
+constexpr size_t kRecordHeaderUnits = 64;
+
+// "#YYYY-MM-DD hh:mm:ss.mmm#[<thread id>]  " into `out` (kRecordHeaderUnits
+// units); returns its length in units.
+size_t FormatRecordHeader(wchar_t* out, const LogTime& time, unsigned long threadId);
+
+// Length of the folder part of a path: up to and including its last "/" or
+// "\", 0 when it has neither.
+size_t FolderPartLength(const std::wstring& path);
+
+// The archive of `logPath` made at `time`: folder part, "YYYY_MM_DD_hh_mm_ss",
+// "_", file name part; every "/" turned into "\".
+std::wstring ArchiveName(const std::wstring& logPath, const LogTime& time);

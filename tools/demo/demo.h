@@ -1,0 +1,20 @@
+// The demo host's sections: one per family of the library, each in its own file.
+#pragma once
+
+#include <string>
+
+struct DemoContext {
+  std::wstring folder;  // where the demo and QK_Log.dll lie
+};
+
+// Prints UTF-16 text to standard output as UTF-8.
+void PrintWide(const wchar_t* text);
+void Section(const char* title);
+
+void RunLogDemo(const DemoContext& ctx);
+void RunCrashDemo(const DemoContext& ctx);
+void RunSettingsDemo(const DemoContext& ctx);
+void RunErrorsDemo(const DemoContext& ctx);
+void RunUtilDemo(const DemoContext& ctx);
+void RunXmlDemo(const DemoContext& ctx);
+void RunXmpDemo(const DemoContext& ctx);

@@ -1,0 +1,95 @@
+// The process log with the machine banner, records from four threads, a
+// module's own LogFile driven through a rotation, and the log read back.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "demo.h"
+#include "qk_log.h"
+
+namespace {
+
+const unsigned short* U(const wchar_t* text) {
+  return reinterpret_cast<const unsigned short*>(text);
+}
+
+void ListFolder(const std::wstring& folder) {
+  WIN32_FIND_DATAW entry;
+  HANDLE scan = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (scan == INVALID_HANDLE_VALUE) return;
+  do {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    unsigned long long size =
+        (static_cast<unsigned long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    printf("  %10llu  ", size);
+    PrintWide((folder + L"\\" + entry.cFileName).c_str());
+    printf("\n");
+  } while (FindNextFileW(scan, &entry));
+  FindClose(scan);
+}
+
+void PrintFirstLines(const std::wstring& path, int lines) {
+  QKWChar* text = ReadLogFileBuffer(U(path.c_str()));
+  if (text == nullptr) {
+    printf("  (cannot read the log)\n");
+    return;
+  }
+  std::wstring all(reinterpret_cast<const wchar_t*>(text));
+  ReleaseLogFileBuffer(text);
+  size_t start = 0;
+  for (int i = 0; i < lines && start < all.size(); ++i) {
+    size_t end = all.find(L'\n', start);
+    if (end == std::wstring::npos) end = all.size();
+    std::wstring line = all.substr(start, end - start);
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    printf("  | ");
+    PrintWide(line.c_str());
+    printf("\n");
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+void RunLogDemo(const DemoContext& ctx) {
+  Section("Process log");
+  QKLogInit(nullptr, /*systemInfo=*/1, /*archiveOnOpen=*/0, /*crashReportOption=*/0);
+  QKLog(U(L"Demo host started"));
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 5; ++i)
+        QKLogEx(U(L"worker %d says %s number %d"), t, L"hello", i);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  QKLog(nullptr);  // the memory status line
+
+  std::wstring logFolder = ctx.folder + L"\\Log";
+  std::wstring processLog = logFolder + L"\\Log.txt";
+  printf("Process log: ");
+  PrintWide(processLog.c_str());
+  printf("\nFirst lines:\n");
+  PrintFirstLines(processLog, 30);
+
+  Section("A module's own LogFile through a rotation");
+  std::wstring ownFolder = ctx.folder + L"\\DemoLogs";
+  CreateDirectoryW(ownFolder.c_str(), nullptr);
+  std::wstring ownLog = ownFolder + L"\\Module.txt";
+  {
+    LogFile log(U(ownLog.c_str()));
+    printf("LogFile open: %d\n", log.IsOpen());
+    std::wstring message(2000, L'x');
+    // 2048-unit records: a little over 5 MiB takes some 1300 of them.
+    for (int i = 0; i < 1400; ++i) log.Log(U(message.c_str()));
+    log.Log(U(L"first record after the rotation"));
+  }
+  printf("Files of the module's log folder:\n");
+  ListFolder(ownFolder);
+  printf("Files of the process log folder:\n");
+  ListFolder(logFolder);
+}

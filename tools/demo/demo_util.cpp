@@ -1,0 +1,4 @@
+#include "demo.h"
+
+// This family's demo arrives with the family.
+void RunUtilDemo(const DemoContext&) {}

@@ -1,0 +1,34 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "demo.h"
+
+void PrintWide(const wchar_t* text) {
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 1) return;
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), bytes, nullptr, nullptr);
+  fwrite(utf8.data(), 1, static_cast<size_t>(bytes - 1), stdout);
+}
+
+void Section(const char* title) { printf("\n== %s ==\n", title); }
+
+int wmain() {
+  DemoContext ctx;
+  wchar_t self[MAX_PATH * 4];
+  GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+  ctx.folder = self;
+  ctx.folder.resize(ctx.folder.find_last_of(L'\\'));
+
+  RunLogDemo(ctx);
+  RunCrashDemo(ctx);
+  RunSettingsDemo(ctx);
+  RunErrorsDemo(ctx);
+  RunUtilDemo(ctx);
+  RunXmlDemo(ctx);
+  RunXmpDemo(ctx);
+  fflush(stdout);
+  return 0;
+}
