@@ -31,7 +31,7 @@ struct ScenarioContext {
   // An export of the copy; aborts the scenario (exit code 90) when missing.
   template <class F>
   F Proc(const char* name) const {
-    return reinterpret_cast<F>(RequireProc(name));
+    return reinterpret_cast<F>(reinterpret_cast<void*>(RequireProc(name)));
   }
   FARPROC RequireProc(const char* name) const;
 };
@@ -58,6 +58,12 @@ struct RunOptions {
   std::vector<std::pair<std::wstring, std::wstring>> environment;
   bool copyDll = true;  // false: dllFolder already holds the DLL to load
 };
+
+inline RunOptions WithArgs(std::vector<std::wstring> args) {
+  RunOptions options;
+  options.args = std::move(args);
+  return options;
+}
 
 // Copies QK_Log.dll into `dllFolder` (created when missing) and runs the
 // scenario in a child process that loads that copy.

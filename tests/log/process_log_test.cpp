@@ -1,0 +1,275 @@
+// The process log: once-per-process start beside the DLL, QKLog and QKLogEx,
+// and the stop. Each scenario runs in a child process with a fresh DLL copy.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "log_test_util.h"
+#include "qk_log.h"
+#include "support/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qktest;
+
+const wchar_t kBanner[] =
+    L">>>>>>>>>>>>>>>>>>>>>> QKLog Init MCF Version(Win) : 9.8.0.60 >>>>>>>>>>>>>>>>>>>>>>>";
+const wchar_t kClosing[] = L">>>>>>>>>>>>>>>>>>>>> QKLog Uninit ";
+
+struct Exports {
+  decltype(&QKLogInit) init;
+  decltype(&QKLogUninit) uninit;
+  decltype(&QKLog) log;
+  decltype(&QKLogEx) logEx;
+  explicit Exports(const ScenarioContext& ctx)
+      : init(ctx.Proc<decltype(&QKLogInit)>("QKLogInit")),
+        uninit(ctx.Proc<decltype(&QKLogUninit)>("QKLogUninit")),
+        log(ctx.Proc<decltype(&QKLog)>("QKLog")),
+        logEx(ctx.Proc<decltype(&QKLogEx)>("QKLogEx")) {}
+};
+
+std::vector<std::wstring> LogLines(const fs::path& file) { return Lines(ReadUnits(file)); }
+
+// --- scenarios (run in the child) ---
+
+QK_SCENARIO(init_with_name) {
+  Exports qk(ctx);
+  const std::wstring& name = ctx.args.at(0);
+  qk.init(name == L"<null>" ? nullptr : U(name), 0, 0, 1);
+  qk.log(U(L"hello"));
+  qk.uninit();
+  return 0;
+}
+
+QK_SCENARIO(restart_is_inert) {
+  Exports qk(ctx);
+  qk.init(nullptr, 0, 0, 1);
+  qk.log(U(L"first start"));
+  qk.init(U(L"Other.txt"), 0, 0, 1);  // already started: the first name stays
+  qk.log(U(L"still first"));
+  qk.uninit();
+  qk.log(U(L"after uninit"));
+  qk.logEx(U(L"after uninit %d"), 1);
+  qk.init(nullptr, 0, 0, 1);
+  qk.log(U(L"after restart"));
+  return 0;
+}
+
+QK_SCENARIO(before_init) {
+  Exports qk(ctx);
+  qk.log(U(L"nobody listens"));
+  qk.logEx(U(L"nobody %s"), L"listens");
+  qk.log(nullptr);
+  qk.logEx(nullptr);
+  qk.uninit();
+  return fs::exists(ctx.dllFolder / "Log") ? 1 : 0;
+}
+
+QK_SCENARIO(formatting) {
+  Exports qk(ctx);
+  qk.init(nullptr, 0, 0, 1);
+  qk.logEx(U(L"%s and %d and %ls"), L"wide \x4E2D", 42, L"more");
+  qk.logEx(U(L"%s"), std::wstring(510, L'a').c_str());
+  qk.logEx(U(L"%s"), (std::wstring(510, L'b') + L"c").c_str());
+  qk.logEx(U(L"%s"), std::wstring(3000, L'd').c_str());
+  qk.logEx(U(L"%s"), L"");  // empty result: no record
+  qk.logEx(U(L""));
+  qk.log(U(L""));           // an empty record
+  qk.logEx(U(L"%d%%"), 100);
+  qk.uninit();
+  return 0;
+}
+
+QK_SCENARIO(threads) {
+  Exports qk(ctx);
+  qk.init(nullptr, 0, 0, 1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&qk, t] {
+      for (int i = 0; i < 2000; ++i)
+        qk.logEx(U(L"T%d-%d|%s|"), t, i, std::wstring(400, L'.').c_str());
+    });
+  for (auto& thread : threads) thread.join();
+  qk.uninit();
+  return 0;
+}
+
+// --- tests (run in the test program) ---
+
+TEST(ProcessLog, StartsBesideTheDllWithTheBannerAndDefaultName) {
+  for (const wchar_t* name : {L"<null>", L""}) {
+    TempDir dir;
+    ScenarioResult result = RunScenario("init_with_name", dir.path(), WithArgs({name}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    fs::path log = dir / "Log" / "Log.txt";
+    ASSERT_TRUE(fs::exists(log));
+    std::wstring text = ReadUnits(log);
+    EXPECT_EQ(text[0], L'\xFEFF');
+    std::vector<std::wstring> lines = Lines(text.substr(1));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(MessageOf(lines[0]), kBanner);
+    EXPECT_EQ(lines[1], L"");  // the banner ends in two line ends
+    EXPECT_EQ(MessageOf(lines[2]), L"hello");
+    EXPECT_EQ(MessageOf(lines[3]), kClosing);  // so does the closing line
+    EXPECT_EQ(lines[4], L"");
+  }
+}
+
+TEST(ProcessLog, UsesTheGivenFileName) {
+  TempDir dir;
+  ScenarioResult result = RunScenario("init_with_name", dir.path(), WithArgs({L"Module \x65E5.log"}));
+  ASSERT_EQ(result.exitCode, 0);
+  EXPECT_EQ(FileNames(dir / "Log"), std::vector<std::wstring>{L"Module \x65E5.log"});
+}
+
+TEST(ProcessLog, ADllInAFolderOutsideTheAnsiCodePageStillLogs) {
+  TempDir dir;
+  fs::path folder = dir / L"\x0416\x03A9\x65E5 app";
+  ScenarioResult result = RunScenario("init_with_name", folder, WithArgs({L"<null>"}));
+  ASSERT_EQ(result.exitCode, 0);
+  std::vector<std::wstring> lines = LogLines(folder / "Log" / "Log.txt");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(MessageOf(lines[2]), L"hello");
+}
+
+TEST(ProcessLog, ANameTooLongForTheLogPathIsRefused) {
+  TempDir dir;
+  std::wstring name(1100, L'n');
+  ScenarioResult result = RunScenario("init_with_name", dir.path(), WithArgs({name}));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_FALSE(fs::exists(dir / "Log"));
+}
+
+TEST(ProcessLog, StartIsOncePerProcess) {
+  TempDir dir;
+  ScenarioResult result = RunScenario("restart_is_inert", dir.path());
+  ASSERT_EQ(result.exitCode, 0);
+  EXPECT_EQ(FileNames(dir / "Log"), std::vector<std::wstring>{L"Log.txt"});
+  std::vector<std::wstring> lines = LogLines(dir / "Log" / "Log.txt");
+  std::vector<std::wstring> messages;
+  for (const auto& line : lines) messages.push_back(MessageOf(line));
+  EXPECT_EQ(messages, (std::vector<std::wstring>{kBanner, L"", L"first start", L"still first",
+                                                 kClosing, L""}));
+}
+
+TEST(ProcessLog, NothingHappensBeforeInit) {
+  TempDir dir;
+  EXPECT_EQ(RunScenario("before_init", dir.path()).exitCode, 0);
+}
+
+TEST(ProcessLog, QKLogExFormatsWideArgumentsAndKeeps510Units) {
+  TempDir dir;
+  ASSERT_EQ(RunScenario("formatting", dir.path()).exitCode, 0);
+  std::vector<std::wstring> lines = LogLines(dir / "Log" / "Log.txt");
+  std::vector<std::wstring> messages;
+  for (size_t i = 2; i < lines.size(); ++i) messages.push_back(MessageOf(lines[i]));
+  std::vector<std::wstring> expected = {
+      L"wide \x4E2D and 42 and more",
+      std::wstring(510, L'a'),
+      std::wstring(510, L'b'),
+      std::wstring(510, L'd'),
+      L"",
+      L"100%",
+      kClosing,
+      L"",
+  };
+  EXPECT_EQ(messages, expected);
+}
+
+TEST(ProcessLog, RecordsFromManyThreadsAreWholeAndAllThere) {
+  TempDir dir;
+  ASSERT_EQ(RunScenario("threads", dir.path()).exitCode, 0);
+  std::set<std::wstring> seen;
+  size_t records = 0;
+  for (const std::wstring& name : FileNames(dir / "Log")) {
+    for (const std::wstring& line : LogLines(dir / "Log" / name)) {
+      std::wstring message = MessageOf(line);
+      if (message.empty() || message[0] != L'T') continue;
+      ++records;
+      ASSERT_EQ(message.size(), message.find(L'|') + 402) << "a record split or interleaved";
+      seen.insert(message.substr(0, message.find(L'|')));
+    }
+  }
+  EXPECT_EQ(records, 8000u);
+  EXPECT_EQ(seen.size(), 8000u);
+  EXPECT_GE(FileNames(dir / "Log").size(), 2u) << "the log rotated";
+}
+
+}  // namespace
+
+namespace {
+
+// Every export of the log family with null, empty and overlong arguments, in
+// one process: each call must return its documented result without a crash.
+QK_SCENARIO(hostile_arguments) {
+  Exports qk(ctx);
+  auto create = ctx.Proc<decltype(&LogFileCreate)>("LogFileCreate");
+  auto destroy = ctx.Proc<decltype(&LogFileDestroy)>("LogFileDestroy");
+  auto logTo = ctx.Proc<decltype(&LogFileLog)>("LogFileLog");
+  auto read = ctx.Proc<decltype(&ReadLogFileBuffer)>("ReadLogFileBuffer");
+  auto release = ctx.Proc<decltype(&ReleaseLogFileBuffer)>("ReleaseLogFileBuffer");
+
+  std::wstring huge(100000, L'h');
+  std::wstring ownLog = (ctx.dllFolder / "own.txt").wstring();
+  int failures = 0;
+  auto check = [&failures](const char* what, bool ok) {
+    if (!ok) {
+      printf("FAILED: %s\n", what);
+      ++failures;
+    }
+  };
+
+  qk.init(U(huge), 0, 0, 1);  // refused: nothing started
+  check("overlong init leaves no log folder", !fs::exists(ctx.dllFolder / "Log"));
+  qk.init(U(L""), 0, 0, 1);
+  qk.log(nullptr);
+  qk.log(U(L""));
+  qk.log(U(huge));
+  qk.logEx(nullptr);
+  qk.logEx(U(huge));
+  qk.logEx(U(L"%s"), huge.c_str());
+
+  check("create(null)", create(nullptr, 0, 0, 0) == nullptr);
+  check("create(empty)", create(U(L""), 0, 0, 0) == nullptr);
+  check("create(overlong)", create(U(huge), 0, 0, 0) == nullptr);
+  void* handle = create(U(ownLog), 0, 0, 0);
+  check("create(ordinary)", handle != nullptr);
+  logTo(nullptr, U(L"x"));
+  logTo(handle, nullptr);
+  logTo(handle, U(L""));
+  logTo(handle, U(huge));
+  destroy(handle);
+  destroy(nullptr);
+
+  check("read(null)", read(nullptr) == nullptr);
+  check("read(empty)", read(U(L"")) == nullptr);
+  check("read(overlong)", read(U(huge)) == nullptr);
+  QKWChar* text = read(U(ownLog));
+  check("read(own log)", text != nullptr);
+  release(text);
+  release(nullptr);
+  qk.uninit();
+  qk.uninit();
+  return failures;
+}
+
+TEST(LogExports, HostileArgumentsGetTheirDocumentedResults) {
+  TempDir dir;
+  ScenarioResult result = RunScenario("hostile_arguments", dir.path());
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  std::vector<std::wstring> lines = LogLines(dir / "Log" / "Log.txt");
+  std::vector<std::wstring> messages;  // of the records only
+  for (const auto& line : lines)
+    if (!line.empty() && line[0] == L'#') messages.push_back(MessageOf(line));
+  std::vector<std::wstring> expected = {kBanner, L"", std::wstring(2048, L'h'),
+                                        std::wstring(510, L'h'), std::wstring(510, L'h'),
+                                        kClosing};
+  EXPECT_EQ(messages, expected);
+  std::vector<std::wstring> own = LogLines(dir / "own.txt");
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_EQ(MessageOf(own[1]), std::wstring(2048, L'h'));
+}
+
+}  // namespace
