@@ -55,11 +55,10 @@ TraceEntry ResolveEntry() {
   // Both steps happen once per process; a library that appears or goes later
   // is not noticed.
   static TraceModule trace;
-  static const TraceEntry entry =
-      trace.module() == nullptr
-          ? nullptr
-          : reinterpret_cast<TraceEntry>(
-                reinterpret_cast<void*>(GetProcAddress(trace.module(), "DbgOutProc")));
+  static const TraceEntry entry = trace.module() == nullptr
+                                      ? nullptr
+                                      : reinterpret_cast<TraceEntry>(reinterpret_cast<void*>(
+                                            GetProcAddress(trace.module(), "DbgOutProc")));
   return entry;
 }
 

@@ -1,6 +1,7 @@
 #include "log/display_adapters.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <dxgi.h>
 
 #include <cwchar>

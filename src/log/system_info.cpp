@@ -2,6 +2,7 @@
 // members that gather what the system reports and write the banner's texts
 // (system_info_text.h), each piece as soon as it is ready.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <dxgi.h>
 
 #include <string>
@@ -13,8 +14,8 @@
 namespace {
 
 // IID_IDXGIFactory, spelt out: DXGI is loaded at run time, not linked.
-const GUID kDxgiFactoryId = {0x7b7166ec, 0x21c7, 0x44ae,
-                             {0xb2, 0x1a, 0xc9, 0xae, 0x32, 0x1a, 0xe3, 0x69}};
+const GUID kDxgiFactoryId = {
+    0x7b7166ec, 0x21c7, 0x44ae, {0xb2, 0x1a, 0xc9, 0xae, 0x32, 0x1a, 0xe3, 0x69}};
 
 using CreateDxgiFactoryFunction = HRESULT(WINAPI*)(REFIID, void**);
 using GetNtVersionNumbersFunction = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
@@ -81,9 +82,11 @@ void LogFileImpl::WriteOsInfo() {
     FreeLibrary(ntdll);
   }
 
-  std::wstring servicePack(version.szCSDVersion,
-                           wcsnlen(version.szCSDVersion, sizeof version.szCSDVersion / sizeof(WCHAR)));
-  WriteText(SystemLine(version.dwPlatformId, major, minor, version.dwBuildNumber, servicePack).c_str());
+  std::wstring servicePack(
+      version.szCSDVersion,
+      wcsnlen(version.szCSDVersion, sizeof version.szCSDVersion / sizeof(WCHAR)));
+  WriteText(
+      SystemLine(version.dwPlatformId, major, minor, version.dwBuildNumber, servicePack).c_str());
   WriteText(SystemIdLine(major, minor, version.dwBuildNumber).c_str());
 }
 

@@ -26,8 +26,8 @@ std::wstring ProcessorLine(const std::wstring& reportedName) {
   return line + L"\r\n";
 }
 
-std::wstring MemoryLine(uint64_t totalPhysical, uint64_t availablePhysical,
-                        uint64_t totalPageFile, uint64_t availablePageFile) {
+std::wstring MemoryLine(uint64_t totalPhysical, uint64_t availablePhysical, uint64_t totalPageFile,
+                        uint64_t availablePageFile) {
   return L"Memory:\t\tPhys(" + Mebibytes(totalPhysical - availablePhysical) + L"/" +
          Mebibytes(totalPhysical) + L" MB), PageFile(" +
          Mebibytes(totalPageFile - availablePageFile) + L"/" + Mebibytes(totalPageFile) +
@@ -73,8 +73,8 @@ std::wstring SystemLine(uint32_t platformId, uint32_t major, uint32_t minor, uin
 }
 
 std::wstring SystemIdLine(uint32_t major, uint32_t minor, uint32_t build) {
-  return L"SystemID:\t  " + Decimal32(major) + L"." + Decimal32(minor) + L"." +
-         Decimal32(build) + L"\r\n";
+  return L"SystemID:\t  " + Decimal32(major) + L"." + Decimal32(minor) + L"." + Decimal32(build) +
+         L"\r\n";
 }
 
 std::wstring MetricsLine(int width, int height) {
@@ -83,20 +83,34 @@ std::wstring MetricsLine(int width, int height) {
 
 const wchar_t* LanguageName(uint16_t languageId) {
   switch (languageId & 0xFF) {
-    case 1: return L"Arabic\r\n";
-    case 4: return L"Chinese\r\n";
-    case 7: return L"German\r\n";
-    case 9: return L"English\r\n";
-    case 10: return L"Spanish\r\n";
-    case 12: return L"French\r\n";
-    case 16: return L"Italian\r\n";
-    case 17: return L"Japanese\r\n";
-    case 18: return L"Korean\r\n";
-    case 19: return L"Dutch\r\n";
-    case 20: return L"Norwegian\r\n";
-    case 22: return L"Portuguese\r\n";
-    case 25: return L"Russian\r\n";
-    default: return L"Other language\r\n";
+    case 1:
+      return L"Arabic\r\n";
+    case 4:
+      return L"Chinese\r\n";
+    case 7:
+      return L"German\r\n";
+    case 9:
+      return L"English\r\n";
+    case 10:
+      return L"Spanish\r\n";
+    case 12:
+      return L"French\r\n";
+    case 16:
+      return L"Italian\r\n";
+    case 17:
+      return L"Japanese\r\n";
+    case 18:
+      return L"Korean\r\n";
+    case 19:
+      return L"Dutch\r\n";
+    case 20:
+      return L"Norwegian\r\n";
+    case 22:
+      return L"Portuguese\r\n";
+    case 25:
+      return L"Russian\r\n";
+    default:
+      return L"Other language\r\n";
   }
 }
 

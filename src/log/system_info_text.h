@@ -19,8 +19,8 @@ std::wstring ProcessorLine(const std::wstring& reportedName);
 
 // "Memory:\t\tPhys(used/total MB), PageFile(used/total MB)\r\n"; each figure
 // in whole MiB, truncated, printed as a 32-bit decimal.
-std::wstring MemoryLine(uint64_t totalPhysical, uint64_t availablePhysical,
-                        uint64_t totalPageFile, uint64_t availablePageFile);
+std::wstring MemoryLine(uint64_t totalPhysical, uint64_t availablePhysical, uint64_t totalPageFile,
+                        uint64_t availablePageFile);
 
 // The Windows name for a major and minor version and a build, ending in one
 // blank; empty for versions the table does not know.

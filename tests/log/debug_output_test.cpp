@@ -81,11 +81,13 @@ void PrintRecords(const ScenarioContext& ctx, const std::vector<intptr_t>& resul
   }
 }
 
-const wchar_t kUmlauts[] = L"Gr\x00FC\x00DF" L"e";
+const wchar_t kUmlauts[] = L"Gr\u00FC\u00DFe";
 
 std::wstring LongText() { return std::wstring(600, L'x'); }
 // A surrogate pair across the cut: units 508 and 509 of 520.
-std::wstring PairAtTheCut() { return std::wstring(508, L'a') + L"\xD83D\xDE00" + std::wstring(10, L'b'); }
+std::wstring PairAtTheCut() {
+  return std::wstring(508, L'a') + L"\xD83D\xDE00" + std::wstring(10, L'b');
+}
 
 QK_SCENARIO(output_calls) {
   Exports qk(ctx);
@@ -113,25 +115,20 @@ QK_SCENARIO(output_unload) {
   return 0;
 }
 
-// Without a tracing library; then one appears, too late to be noticed.
-QK_SCENARIO(output_none) {
+// One call of each export. With a second argument (a tracing library to copy
+// into the temporary folder), that library appears afterwards, too late to be
+// noticed, and two more calls follow.
+QK_SCENARIO(output_each) {
   Exports qk(ctx);
   std::vector<intptr_t> results{qk.output(U(L"text")), qk.outputEx(3, U(L"text")),
                                 qk.outputImg(1, 2)};
-  printf("entries %d\n", static_cast<int>(std::distance(fs::directory_iterator(ctx.args.at(0)),
-                                                        fs::directory_iterator())));
-  fs::copy_file(ctx.args.at(1), fs::path(ctx.args.at(0)) / L"DbgOut.Dll");
-  results.push_back(qk.output(U(L"late")));
-  results.push_back(qk.outputImg(1, 2));
-  PrintRecords(ctx, results);
-  printf("loaded %d\n", LoadedTraceLibrary(ctx) != nullptr);
-  return 0;
-}
-
-QK_SCENARIO(output_noentry) {
-  Exports qk(ctx);
-  std::vector<intptr_t> results{qk.output(U(L"text")), qk.outputEx(3, U(L"text")),
-                                qk.outputImg(1, 2)};
+  if (ctx.args.size() > 1) {
+    printf("entries %d\n", static_cast<int>(std::distance(fs::directory_iterator(ctx.args[0]),
+                                                          fs::directory_iterator())));
+    fs::copy_file(ctx.args[1], fs::path(ctx.args[0]) / L"DbgOut.Dll");
+    results.push_back(qk.output(U(L"late")));
+    results.push_back(qk.outputImg(1, 2));
+  }
   PrintRecords(ctx, results);
   printf("loaded %d\n", LoadedTraceLibrary(ctx) != nullptr);
   return 0;
@@ -191,7 +188,9 @@ Report Parse(const std::string& output) {
   return report;
 }
 
-std::string HexOf(const std::string& bytes) { return Hex(bytes.data(), static_cast<int>(bytes.size())); }
+std::string HexOf(const std::string& bytes) {
+  return Hex(bytes.data(), static_cast<int>(bytes.size()));
+}
 
 std::string Ansi(const wchar_t* text) {
   char bytes[64] = {};
@@ -204,7 +203,7 @@ fs::path StandIn(const wchar_t* name) { return qktest::BuiltDllPath().parent_pat
 // A process whose TMP and TEMP are `temp`, optionally holding `traceLibrary`
 // as "DbgOut.Dll".
 Report RunWithTraceLibrary(const char* scenario, const TempDir& dir, const wchar_t* traceLibrary,
-           std::vector<std::wstring> extraArgs = {}) {
+                           std::vector<std::wstring> extraArgs = {}) {
   fs::path temp = dir / L"temp";
   fs::create_directories(temp);
   if (traceLibrary != nullptr) fs::copy_file(StandIn(traceLibrary), temp / L"DbgOut.Dll");
@@ -266,19 +265,21 @@ TEST(DebugOutput, TracingLibraryIsFreedWhenTheLibraryUnloads) {
 
 TEST(DebugOutput, WithoutTracingLibraryEverythingIsZeroAndLaterCopiesAreIgnored) {
   TempDir dir;
-  Report report = RunWithTraceLibrary("output_none", dir, nullptr, {StandIn(L"dbgout_standin.dll").wstring()});
+  Report report =
+      RunWithTraceLibrary("output_each", dir, nullptr, {StandIn(L"dbgout_standin.dll").wstring()});
   EXPECT_EQ(report.results, (std::vector<long long>{0, 0, 0, 0, 0}));
   EXPECT_TRUE(report.calls.empty());
   // Nothing was written to the temporary folder, and nothing beside the DLL.
   EXPECT_EQ(report.other, (std::vector<std::string>{"entries 0", "loaded 0"}));
   std::set<fs::path> besideDll;
-  for (const auto& entry : fs::directory_iterator(dir / L"dll")) besideDll.insert(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir / L"dll"))
+    besideDll.insert(entry.path().filename());
   EXPECT_EQ(besideDll, std::set<fs::path>{L"QK_Log.dll"});
 }
 
 TEST(DebugOutput, LibraryWithoutEntryPointIsLoadedButNeverCalled) {
   TempDir dir;
-  Report report = RunWithTraceLibrary("output_noentry", dir, L"dbgout_noentry.dll");
+  Report report = RunWithTraceLibrary("output_each", dir, L"dbgout_noentry.dll");
   EXPECT_EQ(report.results, (std::vector<long long>{0, 0, 0}));
   EXPECT_EQ(report.other, (std::vector<std::string>{"loaded 1"}));
 }

@@ -18,14 +18,14 @@ TEST(HousekeepingRules, DatedNamesStartWithFourDigitsTwoAndTwo) {
       {L"2024_03_01_10_00_00_Log.txt", true},
       {L"2024_03_01.txt", true},
       {L"2024_03_01 notes", true},
-      {L"2024_03_01", true},        // exactly the ten units
-      {L"2024_13_45_x", true},      // the form counts, not the calendar
-      {L"2024_03_0", false},        // nine units
-      {L"2024-03-01_x", false},     // dashes
-      {L"24_03_01_x", false},       // two-digit year
+      {L"2024_03_01", true},     // exactly the ten units
+      {L"2024_13_45_x", true},   // the form counts, not the calendar
+      {L"2024_03_0", false},     // nine units
+      {L"2024-03-01_x", false},  // dashes
+      {L"24_03_01_x", false},    // two-digit year
       {L"2024_3_01_xx", false},
       {L"2024_03_0a_x", false},
-      {L"\xFF12" L"024_03_01_x", false},  // a full-width digit is not a digit here
+      {L"\uFF12024_03_01_x", false},  // a full-width digit is not a digit here
       {L"Log.txt", false},
       {L".", false},
       {L"..", false},
@@ -56,11 +56,11 @@ TEST(HousekeepingRules, OnlyDatesOtherThanTodayAndYesterdayExpire) {
 TEST(HousekeepingRules, ArchivesAreTheLogNameAfterATwentyUnitPrefix) {
   const NameCase cases[] = {
       {L"2024_03_05_08_00_00_Log.txt", true},
-      {L"XXXXXXXXXXXXXXXXXXXXLog.txt", true},      // the prefix is not examined
+      {L"XXXXXXXXXXXXXXXXXXXXLog.txt", true},  // the prefix is not examined
       {L"2024_03_05_08_00_00_Log.txt.bak", false},
-      {L"2024_03_05_08_00_00_log.txt", false},     // case-sensitive
+      {L"2024_03_05_08_00_00_log.txt", false},  // case-sensitive
       {L"2024_03_05_08_00_00_Other.txt", false},
-      {L"2024_03_05_08_00_0_Log.txt", false},      // a prefix one unit short
+      {L"2024_03_05_08_00_0_Log.txt", false},  // a prefix one unit short
       {L"2024_03_05_08_00_00__Log.txt", false},
       {L"Log.txt", false},
   };
@@ -95,7 +95,8 @@ TEST(HousekeepingRules, PruningDeletesTheOldestBeyondTheLimit) {
   } const sizes[] = {{0, 10, 0}, {10, 10, 0}, {11, 10, 1}, {12, 10, 2}, {30, 10, 20}, {3, 1, 2}};
   for (const auto& s : sizes) {
     std::vector<std::wstring> names;
-    for (size_t i = 0; i < s.count; ++i) names.push_back(Archive(1 + static_cast<int>(i % 28), static_cast<int>(i / 28)));
+    for (size_t i = 0; i < s.count; ++i)
+      names.push_back(Archive(1 + static_cast<int>(i % 28), static_cast<int>(i / 28)));
     std::vector<std::wstring> result = ArchivesToPrune(names, s.keep);
     ASSERT_EQ(result.size(), s.deleted) << s.count << " archives, keep " << s.keep;
     // The survivors are all newer than every deleted name.

@@ -42,7 +42,8 @@ std::wstring LocalDate(int daysBack) {
 
 Names Entries(const fs::path& folder) {
   Names names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().wstring());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().wstring());
   return names;
 }
 
@@ -65,14 +66,23 @@ Names MakeDatedFixture(const fs::path& folder) {
   const std::wstring today = LocalDate(0), yesterday = LocalDate(1);
   fs::create_directories(folder);
   const std::vector<std::wstring> expired = {
-      L"2020_03_01_10_00_00_Log.txt", L"2020_03_01_10_00_00_Other.txt",
-      L"2020_03_01_10_00_00_Log.txt.bak", L"2020_03_01.txt", L"2020_03_01 notes",
+      L"2020_03_01_10_00_00_Log.txt",
+      L"2020_03_01_10_00_00_Other.txt",
+      L"2020_03_01_10_00_00_Log.txt.bak",
+      L"2020_03_01.txt",
+      L"2020_03_01 notes",
       L"2099_01_01_00_00_00_Log.txt",
   };
   const Names kept = {
-      today + L"_10_00_00_Log.txt", yesterday + L"_09_00_00_Log.txt",
-      today + L"_10_00_00_Other.txt", yesterday + L".txt",
-      L"2020-03-01_x", L"24_03_01_x", L"Log.txt", L"Other.txt", L"notes 2020_03_01",
+      today + L"_10_00_00_Log.txt",
+      yesterday + L"_09_00_00_Log.txt",
+      today + L"_10_00_00_Other.txt",
+      yesterday + L".txt",
+      L"2020-03-01_x",
+      L"24_03_01_x",
+      L"Log.txt",
+      L"Other.txt",
+      L"notes 2020_03_01",
       L"2020_03_01_dir",  // a dated folder survives
       L"old",             // and what lies in folders is not looked at
   };

@@ -1,6 +1,7 @@
 // The system banner and the memory status line as a real log holds them under
 // this system, and the display adapter lines from a factory of our own.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <dxgi.h>
 
 #include <gtest/gtest.h>
@@ -81,8 +82,8 @@ TEST(SystemBanner, NewLogStartsWithTheWholeBlock) {
   EXPECT_EQ(std::stoul(m[8].str()), minor);
   // The build is GetVersionExW's, not ntdll's (which carries flag bits).
   EXPECT_EQ(std::stoul(m[9].str()), version.dwBuildNumber);
-  EXPECT_EQ(m[6].str(), std::wstring(WindowsName(major, minor, version.dwBuildNumber)) +
-                            version.szCSDVersion);
+  EXPECT_EQ(m[6].str(),
+            std::wstring(WindowsName(major, minor, version.dwBuildNumber)) + version.szCSDVersion);
 
   EXPECT_EQ(std::stoi(m[10].str()), GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(std::stoi(m[11].str()), GetSystemMetrics(SM_CYSCREEN));
@@ -96,7 +97,8 @@ TEST(SystemBanner, NullTextWritesOnlyTheMemoryStatusLine) {
     log.Log(nullptr);
     log.Log(nullptr);
   }
-  const std::wregex memoryLine(L"Memory:\t\tPhys\\(\\d+/\\d+ MB\\), PageFile\\(\\d+/\\d+ MB\\)\r\n");
+  const std::wregex memoryLine(
+      L"Memory:\t\tPhys\\(\\d+/\\d+ MB\\), PageFile\\(\\d+/\\d+ MB\\)\r\n");
   std::wstring text = LogText(dir / L"Log.txt");
   std::wsmatch m;
   ASSERT_TRUE(std::regex_search(text, m, memoryLine)) << text;
@@ -114,7 +116,9 @@ class FakeObject : public Interface {
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references); }
   ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--references); }
-  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override {
     return E_NOTIMPL;
   }

@@ -50,7 +50,8 @@ TEST(SystemInfoText, SystemLineJoinsNameServicePackAndLineEnd) {
   } const cases[] = {
       {2, 10, 0, 19045, L"", L"System:\t\tWindows 10 \r\n"},
       {2, 10, 0, 22631, L"", L"System:\t\tWindows 11 \r\n"},
-      {2, 6, 1, 7601, L"Service Pack 1", L"System:\t\tWindows 7 / Windows Server 2008 RC2 Service Pack 1\r\n"},
+      {2, 6, 1, 7601, L"Service Pack 1",
+       L"System:\t\tWindows 7 / Windows Server 2008 RC2 Service Pack 1\r\n"},
       {2, 11, 0, 0, L"Service Pack 9", L"System:\t\tService Pack 9\r\n"},
       {2, 2, 0, 0, L"", L"System:\t\t\r\n"},
       // Not the NT platform: no name, no service pack.
@@ -67,16 +68,30 @@ TEST(SystemInfoText, LanguageFromTheLowEightBitsOfTheLanguageId) {
     uint16_t id;
     const wchar_t* name;
   } const cases[] = {
-      {0x0401, L"Arabic\r\n"},     {0x0804, L"Chinese\r\n"},   {0x0C04, L"Chinese\r\n"},
-      {0x0407, L"German\r\n"},     {0x0807, L"German\r\n"},    {0x0409, L"English\r\n"},
-      {0x0809, L"English\r\n"},    {0x0C0A, L"Spanish\r\n"},   {0x040C, L"French\r\n"},
-      {0x0410, L"Italian\r\n"},    {0x0411, L"Japanese\r\n"},  {0x0412, L"Korean\r\n"},
-      {0x0413, L"Dutch\r\n"},      {0x0414, L"Norwegian\r\n"}, {0x0816, L"Portuguese\r\n"},
-      {0x0419, L"Russian\r\n"},    {0x040D, L"Other language\r\n"},
-      {0x0000, L"Other language\r\n"}, {0x0400, L"Other language\r\n"},
-      {0x0002, L"Other language\r\n"}, {0x00FF, L"Other language\r\n"},
+      {0x0401, L"Arabic\r\n"},
+      {0x0804, L"Chinese\r\n"},
+      {0x0C04, L"Chinese\r\n"},
+      {0x0407, L"German\r\n"},
+      {0x0807, L"German\r\n"},
+      {0x0409, L"English\r\n"},
+      {0x0809, L"English\r\n"},
+      {0x0C0A, L"Spanish\r\n"},
+      {0x040C, L"French\r\n"},
+      {0x0410, L"Italian\r\n"},
+      {0x0411, L"Japanese\r\n"},
+      {0x0412, L"Korean\r\n"},
+      {0x0413, L"Dutch\r\n"},
+      {0x0414, L"Norwegian\r\n"},
+      {0x0816, L"Portuguese\r\n"},
+      {0x0419, L"Russian\r\n"},
+      {0x040D, L"Other language\r\n"},
+      {0x0000, L"Other language\r\n"},
+      {0x0400, L"Other language\r\n"},
+      {0x0002, L"Other language\r\n"},
+      {0x00FF, L"Other language\r\n"},
       // Bits 8 and 9 belong to the primary language but are not looked at.
-      {0x0107, L"German\r\n"},     {0x0319, L"Russian\r\n"},
+      {0x0107, L"German\r\n"},
+      {0x0319, L"Russian\r\n"},
   };
   for (const auto& c : cases) EXPECT_STREQ(LanguageName(c.id), c.name) << std::hex << c.id;
   EXPECT_EQ(LanguageLine(0x0807), L"Language:\tGerman\r\n");
@@ -101,7 +116,7 @@ TEST(SystemInfoText, AdapterFilterOnTheUpperCasedDescription) {
       {L"Radeon Pro", true, false},
       {L"", true, false},
       // Only a to z are upper-cased: a dotless i stays what it is.
-      {L"nv\x0131" L"d\x0131" L"a", true, false},
+      {L"nv\u0131d\u0131a", true, false},
       {L"\xFF29NTEL", true, false},
   };
   for (const auto& c : cases)
@@ -141,7 +156,8 @@ TEST(SystemInfoText, FixedLinesAndTheirLayout) {
   // Adapter lines end in a blank and "\n" alone; the id is printed as "%d".
   EXPECT_EQ(AdapterLine(L"NVIDIA GeForce RTX 3060", 9476),
             L"DisplayCardInfo: adapter[NVIDIA GeForce RTX 3060] ,deviceid[9476] \n");
-  EXPECT_EQ(AdapterLine(L"x", 0x80000000u), L"DisplayCardInfo: adapter[x] ,deviceid[-2147483648] \n");
+  EXPECT_EQ(AdapterLine(L"x", 0x80000000u),
+            L"DisplayCardInfo: adapter[x] ,deviceid[-2147483648] \n");
 }
 
 }  // namespace

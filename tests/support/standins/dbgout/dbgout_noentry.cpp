@@ -2,7 +2,7 @@
 // offers only a function under another name.
 #include <windows.h>
 
-extern "C" __declspec(dllexport) INT_PTR WINAPI DbgOutProcedure(UINT_PTR, UINT_PTR, UINT_PTR,
-                                                               UINT_PTR, UINT_PTR) {
+extern "C" __declspec(dllexport) INT_PTR WINAPI
+    DbgOutProcedure(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) {
   return 1;
 }

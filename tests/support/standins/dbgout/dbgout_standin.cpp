@@ -1,11 +1,11 @@
 // "DbgOut.Dll" stand-in: records each call of its entry point.
+#include "dbgout_standin.h"
+
 #include <windows.h>
 
 #include <cstring>
 #include <mutex>
 #include <vector>
-
-#include "dbgout_standin.h"
 
 namespace {
 
@@ -19,9 +19,8 @@ std::vector<DbgOutCall>& Calls() {
 
 extern "C" {
 
-__declspec(dllexport) INT_PTR WINAPI DbgOutProc(UINT_PTR command, UINT_PTR first,
-                                               UINT_PTR second, UINT_PTR third,
-                                               UINT_PTR fourth) {
+__declspec(dllexport) INT_PTR WINAPI
+    DbgOutProc(UINT_PTR command, UINT_PTR first, UINT_PTR second, UINT_PTR third, UINT_PTR fourth) {
   DbgOutCall call = {};
   call.command = command;
   call.args[0] = first;
