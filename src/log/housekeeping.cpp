@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -50,13 +49,24 @@ std::wstring ScanFolder(const std::wstring& folder) {
 
 }  // namespace
 
+// The Windows clock and time zone, as for the archive names (GetLocalTime):
+// the runtime's local time follows the TZ variable when it is set, and a date
+// that disagreed with the names would take today's archives for old ones.
 std::wstring DateText(int daysBack) {
-  __time64_t moment = _time64(nullptr);
-  if (moment == -1) return std::wstring();
-  moment -= static_cast<__time64_t>(daysBack) * 24 * 60 * 60;
-  struct tm local;
-  if (_localtime64_s(&local, &moment) != 0) return std::wstring();
-  return FormatDateText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  constexpr ULONGLONG kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = now.dwLowDateTime;
+  ticks.HighPart = now.dwHighDateTime;
+  ticks.QuadPart -= ticks.QuadPart % kTicksPerSecond;
+  ticks.QuadPart -= static_cast<ULONGLONG>(static_cast<LONGLONG>(daysBack) * 24 * 60 * 60) *
+                    kTicksPerSecond;
+  FILETIME then = {ticks.LowPart, ticks.HighPart};
+  SYSTEMTIME utc, local;
+  if (!FileTimeToSystemTime(&then, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+    return std::wstring();
+  return FormatDateText(local.wYear, local.wMonth, local.wDay);
 }
 
 void CleanUpByDate(const std::wstring& folderText) {

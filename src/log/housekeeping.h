@@ -14,6 +14,6 @@ void CleanUpByDate(const std::wstring& folder);
 // Keeps the ten newest archives of `logPath` in its folder.
 void PruneArchives(const std::wstring& logPath);
 
-// The local date `daysBack` whole days of 24 hours before now, "YYYY_MM_DD";
-// empty when the clock cannot be read.
+// The local date (Windows clock and time zone) `daysBack` whole days of 24
+// hours before now, "YYYY_MM_DD"; empty when the clock cannot be read.
 std::wstring DateText(int daysBack);

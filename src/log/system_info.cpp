@@ -97,7 +97,7 @@ void LogFileImpl::WriteScreenMetrics() {
 void LogFileImpl::WriteLanguage() { WriteText(LanguageLine(GetUserDefaultLangID()).c_str()); }
 
 void LogFileImpl::GetDisplayCardInfo() {
-  // DXGI stays loaded: its factories may keep driver modules of their own.
+  // DXGI is left loaded: the banner of a later rotation finds it at once.
   HMODULE dxgi = LoadLibraryW(L"DXGI.dll");
   if (dxgi == nullptr) {
     WriteText(kNoDxgiLine);

@@ -21,19 +21,20 @@ namespace fs = std::filesystem;
 using qktest::TempDir;
 using Names = std::set<std::wstring>;
 
-// The local date `daysBack` days of 24 hours ago, by way of the Windows clock
-// and time zone (not the runtime's).
+// The local date `daysBack` days of 24 hours ago, by local-time arithmetic on
+// GetLocalTime (the clock that names archives). Differs from a conversion of
+// the system time only within an hour of a daylight-saving change.
 std::wstring LocalDate(int daysBack) {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  FILETIME stamp;
+  SystemTimeToFileTime(&local, &stamp);
   ULARGE_INTEGER ticks;
-  ticks.LowPart = now.dwLowDateTime;
-  ticks.HighPart = now.dwHighDateTime;
+  ticks.LowPart = stamp.dwLowDateTime;
+  ticks.HighPart = stamp.dwHighDateTime;
   ticks.QuadPart -= static_cast<ULONGLONG>(daysBack) * 24 * 3600 * 10000000ull;
-  FILETIME then = {ticks.LowPart, ticks.HighPart};
-  SYSTEMTIME utc, local;
-  FileTimeToSystemTime(&then, &utc);
-  SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+  stamp = {ticks.LowPart, ticks.HighPart};
+  FileTimeToSystemTime(&stamp, &local);
   wchar_t text[16];
   _snwprintf(text, 16, L"%04u_%02u_%02u", local.wYear, local.wMonth, local.wDay);
   text[15] = L'\0';
