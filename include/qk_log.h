@@ -88,4 +88,30 @@ class QK_API LogFile {
 };
 #endif /* __cplusplus */
 
+/* Debug output channel: text and images for an optional tracing library,
+ * "DbgOut.Dll" in the user's temporary folder, with its entry point
+ * "DbgOutProc". The library is looked for once, at the first call of any of
+ * these three, and kept until QK_Log.dll is unloaded; without it every call
+ * returns 0 at once. With it, each call returns the entry point's result. */
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Sends the text and "\r\n" as 8-bit text in the ANSI code page on channel 0.
+ * At most 509 units of the text are sent (cut at a whole character); a null
+ * text sends the line end alone. */
+QK_API intptr_t QKOutput(const QKWChar* text);
+
+/* As QKOutput, on the given channel. */
+QK_API intptr_t QKOutputEx(unsigned int channel, const QKWChar* text);
+
+/* Hands the two values to the tracing library unchanged (its image command). */
+QK_API intptr_t QKOutputImg(intptr_t first, intptr_t second);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
 #endif /* QK_LOG_H */

@@ -1,10 +1,115 @@
-#include "log/log_file_impl.h"
+// The system information banner and the memory status line: the engine's
+// members that gather what the system reports and write the banner's texts
+// (system_info_text.h), each piece as soon as it is ready.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <dxgi.h>
 
-// Not built yet: new files start without the banner and a null text writes nothing.
-void LogFileImpl::WriteSystemInfo() {}
-void LogFileImpl::WriteProcessorInfo() {}
-void LogFileImpl::WriteMemoryStatus() {}
-void LogFileImpl::WriteOsInfo() {}
-void LogFileImpl::WriteScreenMetrics() {}
-void LogFileImpl::WriteLanguage() {}
-void LogFileImpl::GetDisplayCardInfo() {}
+#include <string>
+
+#include "log/display_adapters.h"
+#include "log/log_file_impl.h"
+#include "log/system_info_text.h"
+
+namespace {
+
+// IID_IDXGIFactory, spelt out: DXGI is loaded at run time, not linked.
+const GUID kDxgiFactoryId = {
+    0x7b7166ec, 0x21c7, 0x44ae, {0xb2, 0x1a, 0xc9, 0xae, 0x32, 0x1a, 0xe3, 0x69}};
+
+using CreateDxgiFactoryFunction = HRESULT(WINAPI*)(REFIID, void**);
+using GetNtVersionNumbersFunction = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
+
+constexpr DWORD kProcessorNameUnits = 128;
+
+// GetProcAddress's result as the function type it is known to have.
+template <class Function>
+Function ProcAs(HMODULE module, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+void LogFileImpl::WriteSystemInfo() {
+  WriteText(kBannerHeader);
+  WriteProcessorInfo();
+  WriteMemoryStatus();
+  WriteOsInfo();
+  WriteScreenMetrics();
+  WriteLanguage();
+  GetDisplayCardInfo();
+  WriteText(kBannerFooter);
+}
+
+void LogFileImpl::WriteProcessorInfo() {
+  // One unit more than the value may fill, so the name is always terminated.
+  wchar_t name[kProcessorNameUnits + 1] = {};
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Hardware\\Description\\System\\CentralProcessor\\0", 0,
+                    KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+    DWORD bytes = kProcessorNameUnits * sizeof(wchar_t);
+    if (RegQueryValueExW(key, L"ProcessorNameString", nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(name), &bytes) != ERROR_SUCCESS)
+      name[0] = L'\0';
+    RegCloseKey(key);
+  }
+  WriteText(ProcessorLine(name).c_str());
+}
+
+void LogFileImpl::WriteMemoryStatus() {
+  MEMORYSTATUS status = {};
+  status.dwLength = sizeof status;
+  GlobalMemoryStatus(&status);
+  WriteText(MemoryLine(status.dwTotalPhys, status.dwAvailPhys, status.dwTotalPageFile,
+                       status.dwAvailPageFile)
+                .c_str());
+}
+
+void LogFileImpl::WriteOsInfo() {
+  OSVERSIONINFOW version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExW(&version);
+
+  // GetVersionExW stops at the version the program declares it supports;
+  // ntdll tells the truth about major and minor.
+  DWORD major = version.dwMajorVersion;
+  DWORD minor = version.dwMinorVersion;
+  if (HMODULE ntdll = LoadLibraryW(L"ntdll.dll")) {
+    if (auto numbers = ProcAs<GetNtVersionNumbersFunction>(ntdll, "RtlGetNtVersionNumbers")) {
+      DWORD build = 0;
+      numbers(&major, &minor, &build);
+    }
+    FreeLibrary(ntdll);
+  }
+
+  std::wstring servicePack(
+      version.szCSDVersion,
+      wcsnlen(version.szCSDVersion, sizeof version.szCSDVersion / sizeof(WCHAR)));
+  WriteText(
+      SystemLine(version.dwPlatformId, major, minor, version.dwBuildNumber, servicePack).c_str());
+  WriteText(SystemIdLine(major, minor, version.dwBuildNumber).c_str());
+}
+
+void LogFileImpl::WriteScreenMetrics() {
+  WriteText(MetricsLine(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)).c_str());
+}
+
+void LogFileImpl::WriteLanguage() { WriteText(LanguageLine(GetUserDefaultLangID()).c_str()); }
+
+void LogFileImpl::GetDisplayCardInfo() {
+  // DXGI is left loaded: the banner of a later rotation finds it at once.
+  HMODULE dxgi = LoadLibraryW(L"DXGI.dll");
+  if (dxgi == nullptr) {
+    WriteText(kNoDxgiLine);
+    return;
+  }
+  auto create = ProcAs<CreateDxgiFactoryFunction>(dxgi, "CreateDXGIFactory");
+  if (create == nullptr) {
+    WriteText(kNoDxgiFactoryLine);
+    return;
+  }
+  IDXGIFactory* factory = nullptr;
+  if (FAILED(create(kDxgiFactoryId, reinterpret_cast<void**>(&factory))) || factory == nullptr)
+    return;
+  WriteText(DisplayAdapterLines(factory).c_str());
+}

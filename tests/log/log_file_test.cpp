@@ -316,12 +316,12 @@ TEST(LogFileHandles, CreateReturnsNullUnlessTheLogIsOpen) {
     SCOPED_TRACE(c.what);
     void* handle = LogFileCreate(U(c.path), 1, 0, 0);
     EXPECT_EQ(handle != nullptr, c.opens);
+    LogFileLog(handle, nullptr);  // the memory status line
     LogFileLog(handle, U(L"via handle"));
-    LogFileLog(handle, nullptr);
     LogFileDestroy(handle);
   }
   EXPECT_EQ(FileNames(dir.path()), std::vector<std::wstring>{L"ok.txt"});
-  EXPECT_EQ(MessageOf(Lines(ReadUnits(dir / "ok.txt")).back()).substr(0, 10), L"via handle");
+  EXPECT_EQ(MessageOf(Lines(ReadUnits(dir / "ok.txt")).back()), L"via handle");
   LogFileLog(nullptr, U(L"ignored"));
   LogFileDestroy(nullptr);
 }

@@ -268,8 +268,10 @@ TEST(LogExports, HostileArgumentsGetTheirDocumentedResults) {
                                         kClosing};
   EXPECT_EQ(messages, expected);
   std::vector<std::wstring> own = LogLines(dir / "own.txt");
-  ASSERT_EQ(own.size(), 2u);
-  EXPECT_EQ(MessageOf(own[1]), std::wstring(2048, L'h'));
+  ASSERT_EQ(own.size(), 3u);
+  EXPECT_EQ(own[0].substr(0, 7), L"Memory:");  // a null text
+  EXPECT_EQ(MessageOf(own[1]), L"");
+  EXPECT_EQ(MessageOf(own[2]), std::wstring(2048, L'h'));
 }
 
 }  // namespace

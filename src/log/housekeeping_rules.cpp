@@ -1,0 +1,56 @@
+#include "log/housekeeping_rules.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+void AppendNumber(std::wstring& out, int value, size_t width) {
+  std::wstring digits = std::to_wstring(value < 0 ? -static_cast<long long>(value) : value);
+  if (value < 0) out += L'-';
+  if (digits.size() < width) out.append(width - digits.size(), L'0');
+  out += digits;
+}
+
+}  // namespace
+
+std::wstring FormatDateText(int year, int month, int day) {
+  std::wstring text;
+  AppendNumber(text, year, 4);
+  text += L'_';
+  AppendNumber(text, month, 2);
+  text += L'_';
+  AppendNumber(text, day, 2);
+  return text;
+}
+
+bool IsDatedName(const std::wstring& name) {
+  static const wchar_t kPattern[] = L"dddd_dd_dd";
+  constexpr size_t kDateUnits = sizeof kPattern / sizeof kPattern[0] - 1;
+  if (name.size() < kDateUnits) return false;
+  for (size_t i = 0; i < kDateUnits; ++i) {
+    bool ok = kPattern[i] == L'd' ? IsAsciiDigit(name[i]) : name[i] == kPattern[i];
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool IsExpiredByDate(const std::wstring& name, const std::wstring& today,
+                     const std::wstring& yesterday) {
+  if (!IsDatedName(name)) return false;
+  std::wstring date = name.substr(0, 10);
+  return date != today && date != yesterday;
+}
+
+bool IsArchiveOf(const std::wstring& name, const std::wstring& logFileName) {
+  return name.size() > kArchivePrefixUnits &&
+         name.compare(kArchivePrefixUnits, std::wstring::npos, logFileName) == 0;
+}
+
+std::vector<std::wstring> ArchivesToPrune(std::vector<std::wstring> archives, size_t keep) {
+  if (archives.size() <= keep) return {};
+  std::sort(archives.begin(), archives.end());
+  archives.resize(archives.size() - keep);
+  return archives;
+}

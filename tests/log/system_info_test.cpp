@@ -1,0 +1,219 @@
+// The system banner and the memory status line as a real log holds them under
+// this system, and the display adapter lines from a factory of our own.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <dxgi.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "log/display_adapters.h"
+#include "log/log_file_impl.h"
+#include "log/system_info_text.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using qktest::TempDir;
+
+// The log's text after its leading byte-order mark.
+std::wstring LogText(const std::filesystem::path& file) {
+  std::vector<unsigned char> bytes = qktest::ReadBytes(file);
+  EXPECT_GE(bytes.size(), 2u);
+  if (bytes.size() < 2) return std::wstring();
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xFE);
+  std::wstring text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text += static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
+  return text;
+}
+
+unsigned long long Mebibytes(DWORDLONG bytes) { return bytes / 1048576; }
+
+TEST(SystemBanner, NewLogStartsWithTheWholeBlock) {
+  TempDir dir;
+  { LogFileImpl log((dir / L"Log.txt").c_str(), /*systemInfo=*/1, 0, 0); }
+  std::wstring text = LogText(dir / L"Log.txt");
+
+  const std::wregex layout(
+      L"-{19}Your System-{19}\r\n"
+      L"Processor:\t([^\r\n]*)\r\n"
+      L"Memory:\t\tPhys\\((\\d+)/(\\d+) MB\\), PageFile\\((\\d+)/(\\d+) MB\\)\r\n"
+      L"System:\t\t([^\r\n]*)\r\n"
+      L"SystemID:\t  (\\d+)\\.(\\d+)\\.(\\d+)\r\n"
+      L"Metrics:\t(-?\\d+) \\* (-?\\d+)\r\n"
+      L"Language:\t([^\r\n]*)\r\n"
+      L"((?:DisplayCardInfo: adapter\\[[^\r\n]*\\] ,deviceid\\[-?\\d+\\] \n)*)"
+      L"-{49}\r\n\r\n");
+  std::wsmatch m;
+  ASSERT_TRUE(std::regex_match(text, m, layout)) << text;
+
+  // Each value against what this system tells the test by its own means.
+  wchar_t cpu[256] = {};
+  DWORD cpuBytes = sizeof cpu - sizeof(wchar_t);
+  RegGetValueW(HKEY_LOCAL_MACHINE, L"Hardware\\Description\\System\\CentralProcessor\\0",
+               L"ProcessorNameString", RRF_RT_REG_SZ, nullptr, cpu, &cpuBytes);
+  std::wstring expectedCpu(cpu);
+  expectedCpu.erase(0, expectedCpu.find_first_not_of(L' ') == std::wstring::npos
+                           ? expectedCpu.size()
+                           : expectedCpu.find_first_not_of(L' '));
+  EXPECT_EQ(m[1].str(), expectedCpu);
+
+  MEMORYSTATUSEX memory = {};
+  memory.dwLength = sizeof memory;
+  GlobalMemoryStatusEx(&memory);
+  EXPECT_EQ(std::stoull(m[3].str()), Mebibytes(memory.ullTotalPhys));
+  EXPECT_LE(std::stoull(m[2].str()), std::stoull(m[3].str()));
+  EXPECT_EQ(std::stoull(m[5].str()), Mebibytes(memory.ullTotalPageFile));
+  EXPECT_LE(std::stoull(m[4].str()), std::stoull(m[5].str()));
+
+  OSVERSIONINFOW version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExW(&version);
+  DWORD major = version.dwMajorVersion, minor = version.dwMinorVersion, ntBuild = 0;
+  auto numbers = reinterpret_cast<void(WINAPI*)(DWORD*, DWORD*, DWORD*)>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetNtVersionNumbers")));
+  if (numbers != nullptr) numbers(&major, &minor, &ntBuild);
+  EXPECT_EQ(std::stoul(m[7].str()), major);
+  EXPECT_EQ(std::stoul(m[8].str()), minor);
+  // The build is GetVersionExW's, not ntdll's (which carries flag bits).
+  EXPECT_EQ(std::stoul(m[9].str()), version.dwBuildNumber);
+  EXPECT_EQ(m[6].str(),
+            std::wstring(WindowsName(major, minor, version.dwBuildNumber)) + version.szCSDVersion);
+
+  EXPECT_EQ(std::stoi(m[10].str()), GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(std::stoi(m[11].str()), GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_EQ(m[12].str() + L"\r\n", LanguageName(GetUserDefaultLangID()));
+}
+
+TEST(SystemBanner, NullTextWritesOnlyTheMemoryStatusLine) {
+  TempDir dir;
+  {
+    LogFileImpl log((dir / L"Log.txt").c_str(), /*systemInfo=*/0, 0, 0);
+    log.Log(nullptr);
+    log.Log(nullptr);
+  }
+  const std::wregex memoryLine(
+      L"Memory:\t\tPhys\\(\\d+/\\d+ MB\\), PageFile\\(\\d+/\\d+ MB\\)\r\n");
+  std::wstring text = LogText(dir / L"Log.txt");
+  std::wsmatch m;
+  ASSERT_TRUE(std::regex_search(text, m, memoryLine)) << text;
+  EXPECT_EQ(m.position(0), 0);
+  EXPECT_EQ(text, m.str() + m.str()) << "two memory lines and nothing else";
+}
+
+// Minimal DXGI objects: counted references, everything else refused.
+template <class Interface>
+class FakeObject : public Interface {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references); }
+  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--references); }
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+
+  long references = 1;
+};
+
+class FakeAdapter : public FakeObject<IDXGIAdapter> {
+ public:
+  FakeAdapter(const std::wstring& description, UINT deviceId, bool describes = true)
+      : describes_(describes) {
+    wmemcpy(desc_.Description, description.c_str(),
+            std::min<size_t>(description.size(), sizeof desc_.Description / sizeof(WCHAR)));
+    desc_.DeviceId = deviceId;
+  }
+  HRESULT STDMETHODCALLTYPE EnumOutputs(UINT, IDXGIOutput** out) override {
+    *out = nullptr;
+    return DXGI_ERROR_NOT_FOUND;
+  }
+  HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC* desc) override {
+    if (!describes_) return E_FAIL;
+    *desc = desc_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CheckInterfaceSupport(REFGUID, LARGE_INTEGER*) override {
+    return DXGI_ERROR_UNSUPPORTED;
+  }
+
+ private:
+  DXGI_ADAPTER_DESC desc_ = {};
+  bool describes_;
+};
+
+// Hands out its adapters by index; a null entry refuses that index.
+class FakeFactory : public FakeObject<IDXGIFactory> {
+ public:
+  explicit FakeFactory(std::vector<FakeAdapter*> adapters) : adapters_(std::move(adapters)) {}
+  HRESULT STDMETHODCALLTYPE EnumAdapters(UINT index, IDXGIAdapter** out) override {
+    ++enumerations;
+    *out = nullptr;
+    if (index >= adapters_.size() || adapters_[index] == nullptr) return DXGI_ERROR_NOT_FOUND;
+    adapters_[index]->AddRef();
+    *out = adapters_[index];
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MakeWindowAssociation(HWND, UINT) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetWindowAssociation(HWND*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateSwapChain(IUnknown*, DXGI_SWAP_CHAIN_DESC*,
+                                            IDXGISwapChain**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE CreateSoftwareAdapter(HMODULE, IDXGIAdapter**) override {
+    return E_NOTIMPL;
+  }
+
+  int enumerations = 0;
+
+ private:
+  std::vector<FakeAdapter*> adapters_;
+};
+
+TEST(DisplayAdapterLines, OneLinePerKnownVendorAndEveryReferenceReleased) {
+  FakeAdapter nvidia(L"NVIDIA GeForce RTX 3060", 9476);
+  FakeAdapter software(L"Microsoft Basic Render Driver", 140);
+  FakeAdapter intel(L"Intel(R) UHD Graphics 630", 16018);
+  FakeAdapter undescribed(L"AMD Radeon RX 6600", 29695, /*describes=*/false);
+  FakeAdapter beyondHole(L"NVIDIA Quadro", 1);
+  FakeFactory factory({&nvidia, &software, &intel, &undescribed, nullptr, &beyondHole});
+
+  EXPECT_EQ(DisplayAdapterLines(&factory),
+            L"DisplayCardInfo: adapter[NVIDIA GeForce RTX 3060] ,deviceid[9476] \n"
+            L"DisplayCardInfo: adapter[Intel(R) UHD Graphics 630] ,deviceid[16018] \n");
+  EXPECT_EQ(factory.enumerations, 5) << "enumeration stops at the first refused index";
+  EXPECT_EQ(factory.references, 0) << "the caller's reference is released";
+  for (FakeAdapter* adapter : {&nvidia, &software, &intel, &undescribed, &beyondHole})
+    EXPECT_EQ(adapter->references, 1);
+}
+
+TEST(DisplayAdapterLines, NoAdaptersAndFullLengthDescriptions) {
+  FakeFactory empty({});
+  EXPECT_EQ(DisplayAdapterLines(&empty), L"");
+  EXPECT_EQ(empty.references, 0);
+  EXPECT_EQ(DisplayAdapterLines(nullptr), L"");
+
+  // A description that fills its whole array has no terminator.
+  std::wstring full = L"NVIDIA " + std::wstring(121, L'x');
+  ASSERT_EQ(full.size(), 128u);
+  FakeAdapter wide(full, 7);
+  FakeFactory one({&wide});
+  EXPECT_EQ(DisplayAdapterLines(&one), L"DisplayCardInfo: adapter[" + full + L"] ,deviceid[7] \n");
+}
+
+}  // namespace
