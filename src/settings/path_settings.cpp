@@ -38,7 +38,8 @@ QK_API void GetAppPath(QKWChar* out) {
 QK_API void SetAppResourcePath(const QKWChar* path, int length) {
   // The declared length is only a limit; the whole path is copied, so a path
   // longer than it is refused as well, and the buffer is never overrun.
-  bool accepted = path != nullptr && path[0] != 0 && length <= kResourceLengthLimit &&
+  bool accepted = path != nullptr && path[0] != 0 && length > 0 &&
+                  length <= kResourceLengthLimit &&
                   wcsnlen(AsWide(path), static_cast<size_t>(length) + 1) <=
                       static_cast<size_t>(length);
   if (!accepted) {
