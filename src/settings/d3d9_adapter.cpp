@@ -54,16 +54,18 @@ bool DescribeD3D9Adapter(void* device, D3DDeviceInfo* info) {
   // Cleared first: a failing call then leaves zeros, not stack contents.
   D3DCAPS9 caps{};
   d3dDevice->GetDeviceCaps(&caps);
-  ComPtr<IDirect3D9> d3d;
-  d3dDevice->GetDirect3D(d3d.typed_out());
-  if (!d3d) return false;  // no identifier to read
+  {
+    ComPtr<IDirect3D9> d3d;
+    d3dDevice->GetDirect3D(d3d.typed_out());
+    if (!d3d) return false;  // no identifier to read
 
-  D3DADAPTER_IDENTIFIER9 identifier{};
-  d3d->GetAdapterIdentifier(caps.AdapterOrdinal, 0, &identifier);
-  info->VendorId = identifier.VendorId;
-  info->DeviceId = identifier.DeviceId;
-  CopyAnsi(info->Description, identifier.Description);
-  CopyAnsi(info->DeviceName, identifier.DeviceName);
+    D3DADAPTER_IDENTIFIER9 identifier{};
+    d3d->GetAdapterIdentifier(caps.AdapterOrdinal, 0, &identifier);
+    info->VendorId = identifier.VendorId;
+    info->DeviceId = identifier.DeviceId;
+    CopyAnsi(info->Description, identifier.Description);
+    CopyAnsi(info->DeviceName, identifier.DeviceName);
+  }  // the IDirect3D9 is released before DXGI is asked
 
   RefineFromDxgi(info);
   return true;

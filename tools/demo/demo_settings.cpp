@@ -40,8 +40,23 @@ class StackObject : public Interface {
   ULONG references_ = 1;
 };
 
+// IDXGIObject's methods, none of which the library calls.
+template <class Interface>
+class DxgiObject : public StackObject<Interface> {
+ public:
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void** parent) override {
+    *parent = nullptr;
+    return E_NOTIMPL;
+  }
+};
+
 // The adapter a graphics driver would describe through DXGI.
-class DemoAdapter : public StackObject<IDXGIAdapter> {
+class DemoAdapter : public DxgiObject<IDXGIAdapter> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     return Give(riid, __uuidof(IDXGIAdapter), out);
@@ -59,18 +74,9 @@ class DemoAdapter : public StackObject<IDXGIAdapter> {
   HRESULT STDMETHODCALLTYPE CheckInterfaceSupport(REFGUID, LARGE_INTEGER*) override {
     return DXGI_ERROR_UNSUPPORTED;
   }
-  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void** parent) override {
-    *parent = nullptr;
-    return E_NOTIMPL;
-  }
 };
 
-class DemoDxgiDevice : public StackObject<IDXGIDevice> {
+class DemoDxgiDevice : public DxgiObject<IDXGIDevice> {
  public:
   explicit DemoDxgiDevice(DemoAdapter* adapter) : adapter_(adapter) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
@@ -90,15 +96,6 @@ class DemoDxgiDevice : public StackObject<IDXGIDevice> {
   }
   HRESULT STDMETHODCALLTYPE SetGPUThreadPriority(INT) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetGPUThreadPriority(INT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void** parent) override {
-    *parent = nullptr;
-    return E_NOTIMPL;
-  }
 
  private:
   DemoAdapter* adapter_;

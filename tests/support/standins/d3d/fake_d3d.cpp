@@ -37,6 +37,16 @@ ULONG STDMETHODCALLTYPE ReleaseOf(Iface* iface) {
   return static_cast<ULONG>(--Self<Object>(iface)->face.references + 1);
 }
 
+// A vtable with IUnknown's three methods filled in; every other slot is null.
+template <class Vtbl, class Object, class Iface>
+Vtbl UnknownVtbl(HRESULT(STDMETHODCALLTYPE* queryInterface)(Iface*, REFIID, void**)) {
+  Vtbl vtbl{};
+  vtbl.QueryInterface = queryInterface;
+  vtbl.AddRef = AddRefOf<Object, Iface>;
+  vtbl.Release = ReleaseOf<Object, Iface>;
+  return vtbl;
+}
+
 template <class Object>
 HRESULT HandOut(Object* object, void** out) {
   ++object->face.references;
@@ -100,10 +110,7 @@ HRESULT STDMETHODCALLTYPE AdapterGetDesc(IDXGIAdapter1* iface, DXGI_ADAPTER_DESC
 
 IDXGIAdapter1Vtbl* AdapterVtbl() {
   static IDXGIAdapter1Vtbl vtbl = [] {
-    IDXGIAdapter1Vtbl v{};
-    v.QueryInterface = AdapterQueryInterface;
-    v.AddRef = AddRefOf<AdapterObject, IDXGIAdapter1>;
-    v.Release = ReleaseOf<AdapterObject, IDXGIAdapter1>;
+    auto v = UnknownVtbl<IDXGIAdapter1Vtbl, AdapterObject>(AdapterQueryInterface);
     v.GetDesc = AdapterGetDesc;
     return v;
   }();
@@ -143,13 +150,8 @@ HRESULT STDMETHODCALLTYPE D3D11QueryInterface(ID3D11Device* iface, REFIID riid, 
 }
 
 ID3D11DeviceVtbl* D3D11Vtbl() {
-  static ID3D11DeviceVtbl vtbl = [] {
-    ID3D11DeviceVtbl v{};
-    v.QueryInterface = D3D11QueryInterface;
-    v.AddRef = AddRefOf<D3D11DeviceObject, ID3D11Device>;
-    v.Release = ReleaseOf<D3D11DeviceObject, ID3D11Device>;
-    return v;
-  }();
+  static ID3D11DeviceVtbl vtbl =
+      UnknownVtbl<ID3D11DeviceVtbl, D3D11DeviceObject>(D3D11QueryInterface);
   return &vtbl;
 }
 
@@ -170,10 +172,7 @@ HRESULT STDMETHODCALLTYPE DxgiDeviceGetAdapter(IDXGIDevice* iface, IDXGIAdapter*
 
 IDXGIDeviceVtbl* DxgiDeviceVtbl() {
   static IDXGIDeviceVtbl vtbl = [] {
-    IDXGIDeviceVtbl v{};
-    v.QueryInterface = DxgiDeviceQueryInterface;
-    v.AddRef = AddRefOf<DxgiDeviceObject, IDXGIDevice>;
-    v.Release = ReleaseOf<DxgiDeviceObject, IDXGIDevice>;
+    auto v = UnknownVtbl<IDXGIDeviceVtbl, DxgiDeviceObject>(DxgiDeviceQueryInterface);
     v.GetAdapter = DxgiDeviceGetAdapter;
     return v;
   }();
@@ -228,10 +227,7 @@ HRESULT STDMETHODCALLTYPE D3D9GetDirect3D(IDirect3DDevice9* iface, IDirect3D9** 
 
 IDirect3DDevice9Vtbl* D3D9Vtbl() {
   static IDirect3DDevice9Vtbl vtbl = [] {
-    IDirect3DDevice9Vtbl v{};
-    v.QueryInterface = D3D9QueryInterface;
-    v.AddRef = AddRefOf<D3D9DeviceObject, IDirect3DDevice9>;
-    v.Release = ReleaseOf<D3D9DeviceObject, IDirect3DDevice9>;
+    auto v = UnknownVtbl<IDirect3DDevice9Vtbl, D3D9DeviceObject>(D3D9QueryInterface);
     v.GetDeviceCaps = D3D9GetDeviceCaps;
     v.GetDirect3D = D3D9GetDirect3D;
     return v;
@@ -273,10 +269,7 @@ HRESULT STDMETHODCALLTYPE Direct3DGetAdapterIdentifier(IDirect3D9* iface, UINT a
 
 IDirect3D9Vtbl* Direct3DVtbl() {
   static IDirect3D9Vtbl vtbl = [] {
-    IDirect3D9Vtbl v{};
-    v.QueryInterface = Direct3DQueryInterface;
-    v.AddRef = AddRefOf<Direct3D9Object, IDirect3D9>;
-    v.Release = ReleaseOf<Direct3D9Object, IDirect3D9>;
+    auto v = UnknownVtbl<IDirect3D9Vtbl, Direct3D9Object>(Direct3DQueryInterface);
     v.GetAdapterIdentifier = Direct3DGetAdapterIdentifier;
     return v;
   }();
@@ -364,10 +357,7 @@ HRESULT STDMETHODCALLTYPE FactoryEnumAdapters1(IDXGIFactory1* iface, UINT index,
 
 IDXGIFactory1Vtbl* FactoryVtbl() {
   static IDXGIFactory1Vtbl vtbl = [] {
-    IDXGIFactory1Vtbl v{};
-    v.QueryInterface = FactoryQueryInterface;
-    v.AddRef = AddRefOf<FactoryObject, IDXGIFactory1>;
-    v.Release = ReleaseOf<FactoryObject, IDXGIFactory1>;
+    auto v = UnknownVtbl<IDXGIFactory1Vtbl, FactoryObject>(FactoryQueryInterface);
     v.EnumAdapters1 = FactoryEnumAdapters1;
     return v;
   }();
