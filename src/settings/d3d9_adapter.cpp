@@ -33,7 +33,10 @@ void RefineFromDxgi(D3DDeviceInfo* info) {
   create(kIidDxgiFactory1, factory.out());
   if (!factory) return;
 
-  for (UINT index = 0;; ++index) {
+  // A factory that fails every index with another error than "not found"
+  // must not keep the caller enumerating for ever.
+  constexpr UINT kMaxAdapters = 256;
+  for (UINT index = 0; index < kMaxAdapters; ++index) {
     ComPtr<IDXGIAdapter1> adapter;
     if (factory->EnumAdapters1(index, adapter.typed_out()) == DXGI_ERROR_NOT_FOUND) break;
     if (!adapter) continue;
