@@ -1,7 +1,8 @@
 // Base64 with the standard alphabet. Both directions are table-driven: the
 // encoder turns 12 bits into two characters with one lookup, the decoder
 // looks each character up in a table that already holds its bits at their
-// place in the output, so a group of four is three ORs and one store.
+// place in the output, so a group of four is three ORs and one store. The
+// decoder finds the end of the text in the same pass as it decodes.
 #include <cstdint>
 #include <cstring>
 
@@ -51,12 +52,16 @@ inline uint32_t Group(const unsigned char* p) {
 }
 
 // Writes the group's three bytes and one byte more, which the caller
-// overwrites next (compilers make this one 32-bit store).
+// overwrites next: one 32-bit store.
 inline void StoreGroup(unsigned char* out, uint32_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   out[0] = static_cast<unsigned char>(word);
   out[1] = static_cast<unsigned char>(word >> 8);
   out[2] = static_cast<unsigned char>(word >> 16);
   out[3] = static_cast<unsigned char>(word >> 24);
+#else
+  memcpy(out, &word, 4);  // little-endian: the bytes in order
+#endif
 }
 
 inline void EncodeTriple(char* out, uint32_t bits) {
@@ -105,23 +110,44 @@ int QKBase64Decode(unsigned char* out, const char* in, int length) {
     out[0] = 0;
     return 0;
   }
-  size_t n = length == -1 ? strlen(in) : strnlen(in, static_cast<size_t>(length));
+  // The text ends at its NUL or after limit characters, whichever is first.
+  const size_t limit = length == -1 ? SIZE_MAX : static_cast<size_t>(length);
   const auto* p = reinterpret_cast<const unsigned char*>(in);
   unsigned char* o = out;
-
-  // Every group but the last, without looking for "=". Each store spills one
-  // byte into the next group's place, which the next store (or the last
-  // group, which always writes its first byte) overwrites.
   size_t i = 0;
-  for (; n - i > 8; i += 8, o += 6) {
-    StoreGroup(o, Group(p + i));
-    StoreGroup(o + 3, Group(p + i + 4));
+
+  // Every group but the last is decoded without looking for "=": eight
+  // characters a round while a ninth follows them. Each character is read
+  // once and checked for the NUL before the next is read, so nothing past the
+  // text is touched; the ninth of a round is the first of the next. Each
+  // store spills one byte into the next group's place, which the next store
+  // (or the last group, which always writes its first byte) overwrites.
+  for (unsigned c0 = p[0]; c0 != 0 && limit - i > 8; i += 8, o += 6) {
+    const unsigned char* q = p + i;
+    unsigned c1 = q[1];
+    if (c1 == 0) break;
+    unsigned c2 = q[2];
+    if (c2 == 0) break;
+    unsigned c3 = q[3];
+    if (c3 == 0) break;
+    unsigned c4 = q[4];
+    if (c4 == 0) break;
+    unsigned c5 = q[5];
+    if (c5 == 0) break;
+    unsigned c6 = q[6];
+    if (c6 == 0) break;
+    unsigned c7 = q[7];
+    if (c7 == 0) break;
+    unsigned c8 = q[8];
+    if (c8 == 0) break;
+    StoreGroup(o, kTables.place[0][c0] | kTables.place[1][c1] | kTables.place[2][c2] |
+                      kTables.place[3][c3]);
+    StoreGroup(o + 3, kTables.place[0][c4] | kTables.place[1][c5] | kTables.place[2][c6] |
+                          kTables.place[3][c7]);
+    c0 = c8;
   }
-  if (n - i > 4) {
-    StoreGroup(o, Group(p + i));
-    i += 4;
-    o += 3;
-  }
+  const size_t n = i + strnlen(in + i, limit - i);
+  for (; n - i > 4; i += 4, o += 3) StoreGroup(o, Group(p + i));
 
   if (n > i) {
     // The last one to four characters; missing ones count as NUL.

@@ -57,6 +57,7 @@ TEST(QKBase64, DecodeFollowsItsLengthAndCharacterRules) {
       {"YWJjZA==", 4, {'a', 'b', 'c'}},
       {"YWJjZA==", 100, {'a', 'b', 'c', 'd'}},  // more than the text: all of it
       {"YWJjZA==", 0, {}},
+      {"YWJj\0ZA==", 9, {'a', 'b', 'c'}},  // the NUL ends the text whatever the length
       {"", -1, {}},
       {"YQ==", -1, {'a'}},
       {"YWI", -1, {'a', 'b', 0}},  // unpadded: completed with a NUL, not "="
@@ -180,15 +181,17 @@ TEST(QKBase64, DecodeOfArbitraryTextMatchesTheRulesWithinItsBound) {
     size_t used = length == -1 ? text.size() : std::min<size_t>(length, text.size());
     std::vector<unsigned char> expected = ReferenceDecode(text.substr(0, used));
 
+    // The text alone on the heap: a read past its NUL trips the sanitizer.
+    std::vector<char> source(text.c_str(), text.c_str() + text.size() + 1);
     std::vector<unsigned char> exact(DecodedCapacity(used));
-    int written = QKBase64Decode(exact.data(), text.c_str(), length);
+    int written = QKBase64Decode(exact.data(), source.data(), length);
     ASSERT_EQ(written, static_cast<int>(expected.size())) << "text of " << text.size()
                                                           << ", length " << length;
     ASSERT_EQ(std::vector<unsigned char>(exact.begin(), exact.begin() + written), expected);
     ASSERT_EQ(exact[written], 0);
 
     std::vector<unsigned char> guarded(DecodedCapacity(used) + kGuard, 0xA5);
-    QKBase64Decode(guarded.data(), text.c_str(), length);
+    QKBase64Decode(guarded.data(), source.data(), length);
     ASSERT_EQ(std::vector<unsigned char>(guarded.end() - kGuard, guarded.end()),
               std::vector<unsigned char>(kGuard, 0xA5))
         << "wrote past 3 bytes per 4 characters and the 0 byte";
