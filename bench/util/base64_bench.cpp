@@ -38,7 +38,8 @@ int Encode(char* out, const unsigned char* in, int length) {
 struct Values {
   unsigned char v[256] = {};
   Values() {
-    for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 64; ++i)
+      v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
   }
 };
 const Values kValues;

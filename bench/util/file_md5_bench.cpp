@@ -71,7 +71,9 @@ int main() {
     memoryBest = std::min(memoryBest, bench::Seconds([&] {
       GetDataMD5(data.get(), static_cast<unsigned>(kBytes), fromMemory);
     }));
-    fileBest = std::min(fileBest, bench::Seconds([&] { fileResult = GetFileMD5(ansiPath, fromFile); }));
+    fileBest = std::min(fileBest, bench::Seconds([&] {
+      fileResult = GetFileMD5(ansiPath, fromFile);
+    }));
   }
   bool agree = fileResult == 1 && strcmp(fromFile, fromMemory) == 0;
   printf("MD5 of 1 GiB, best of %d rounds\n", kRounds);

@@ -159,7 +159,8 @@ TEST_F(ErrorRegistry, ConcurrentPostersAndReadersLoseAndRepeatNothing) {
   }
 
   std::map<uintptr_t, std::vector<int>> timesTaken;
-  for (uintptr_t key : keys) timesTaken[key].assign(encode(kProducers - 1, kCodesPerKey - 1) + 1, 0);
+  const int codeLimit = encode(kProducers - 1, kCodesPerKey - 1) + 1;
+  for (uintptr_t key : keys) timesTaken[key].assign(codeLimit, 0);
   for (const auto& log : logs) {
     std::map<std::pair<uintptr_t, int>, int> lastSeq;  // per key and producer
     for (const Taken& t : log) {

@@ -155,7 +155,8 @@ std::vector<unsigned char> ReferenceDecode(const std::string& text) {
     out.push_back(static_cast<unsigned char>(v[0] << 2 | v[1] >> 4));
     if (c[1] != '=' && c[2] != '=')
       out.push_back(static_cast<unsigned char>((v[1] & 15) << 4 | v[2] >> 2));
-    if (c[2] != '=' && c[3] != '=') out.push_back(static_cast<unsigned char>((v[2] & 3) << 6 | v[3]));
+    if (c[2] != '=' && c[3] != '=')
+      out.push_back(static_cast<unsigned char>((v[2] & 3) << 6 | v[3]));
   }
   return out;
 }
