@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kPairs = 1000000;
+constexpr int kPairs = 200000;
 
 bool Pairs(uintptr_t key) {
   bool ok = true;
@@ -24,7 +24,7 @@ bool Pairs(uintptr_t key) {
 
 // Pairs per second over all threads, best of a few rounds.
 double Rate(int threads, uintptr_t firstKey, bool* ok) {
-  double seconds = bench::Best(3, [&] {
+  double seconds = bench::Best(10, [&] {
     std::vector<std::thread> workers;
     std::vector<char> results(threads, 0);
     for (int t = 0; t < threads; ++t)

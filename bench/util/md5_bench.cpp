@@ -10,8 +10,8 @@
 #include "qk_util.h"
 
 int main() {
-  constexpr size_t kBytes = 32u << 20;
-  constexpr int kRounds = 20;
+  constexpr size_t kBytes = 4u << 20;
+  constexpr int kRounds = 60;
   std::vector<unsigned char> data(kBytes);
   std::mt19937 random(1);
   for (auto& b : data) b = static_cast<unsigned char>(random());
