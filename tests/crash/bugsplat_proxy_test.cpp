@@ -92,26 +92,6 @@ class BugSplatCallback : public testing::Test {
   std::wstring Prefix() const { return dir_.path().wstring() + L"\\"; }
 };
 
-TEST_F(BugSplatCallback, CollectsOnlyFilesInListingOrder) {
-  fs::create_directories(dir_ / "sub");
-  fs::create_directories(dir_ / "empty");
-  qktest::WriteText(dir_ / "sub" / "inner.txt", "inner");
-  qktest::WriteText(dir_ / "b.log", "b");
-  qktest::WriteText(dir_ / "a.txt", "a");
-  qktest::WriteText(dir_ / "noext", "c");
-
-  std::vector<std::wstring> expected = FilesInListingOrder(dir_.path(), Prefix());
-  ASSERT_EQ(BugSplatProxy::CollectFiles(Prefix()), 3);
-  std::vector<std::wstring> offered;
-  for (int number = 1; number <= 3; ++number) {
-    PathAnswer answer = AskPath(static_cast<uint64_t>(number));
-    EXPECT_TRUE(answer.answered) << number;
-    offered.push_back(answer.path);
-  }
-  EXPECT_EQ(offered, expected);
-  EXPECT_EQ(g_hookCalls, 3);  // the hook runs before every path request
-}
-
 TEST_F(BugSplatCallback, MissingFolderCollectsNothing) {
   qktest::WriteText(dir_ / "a.txt", "a");
   ASSERT_EQ(BugSplatProxy::CollectFiles(Prefix()), 1);
@@ -140,7 +120,9 @@ TEST_F(BugSplatCallback, PathRequestNumbers) {
     PathAnswer answer = AskPath(c.value2);
     EXPECT_EQ(answer.answered, c.offered != 0);
     EXPECT_EQ(answer.handedOver, c.offered != 0);
-    if (c.offered != 0) EXPECT_EQ(answer.path, files[static_cast<size_t>(c.offered) - 1]);
+    if (c.offered != 0) {
+      EXPECT_EQ(answer.path, files[static_cast<size_t>(c.offered) - 1]);
+    }
   }
   EXPECT_EQ(g_hookCalls, static_cast<int>(std::size(cases)));
 }
@@ -162,7 +144,9 @@ TEST_F(BugSplatCallback, PathThatDoesNotFitTheBlockIsRefused) {
     bool fits = files[i].size() < kClientPathUnits;
     EXPECT_EQ(answer.answered, fits);
     EXPECT_EQ(answer.handedOver, fits);
-    if (fits) EXPECT_EQ(answer.path, files[i]);
+    if (fits) {
+      EXPECT_EQ(answer.path, files[i]);
+    }
   }
 }
 

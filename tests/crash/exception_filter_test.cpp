@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_fault.h"
 #include "crash/fault_files.h"
 #include "fault_box_watcher.h"
 #include "qk_crash.h"
@@ -35,12 +36,8 @@ TEST(ExceptionFilter, ContinuesTheSearchForAnyCode) {
   for (DWORD code : {0xC0000005u, 0x80000003u, 0xC00000FDu, 0xE06D7363u, 0x12345678u, 0u}) {
     SCOPED_TRACE(code);
     qktest::FaultBoxWatcher watcher(60000);
-    EXCEPTION_RECORD record{};
-    record.ExceptionCode = code;
-    CONTEXT context{};
-    RtlCaptureContext(&context);
-    EXCEPTION_POINTERS pointers{&record, &context};
-    EXPECT_EQ(SEHExceptionFilter(&pointers), EXCEPTION_CONTINUE_SEARCH);
+    qktest::CapturedFault fault(code);
+    EXPECT_EQ(SEHExceptionFilter(&fault.pointers), EXCEPTION_CONTINUE_SEARCH);
   }
   EXPECT_EQ(SEHExceptionFilter(nullptr), EXCEPTION_CONTINUE_SEARCH);
   EXPECT_EQ(CallFilterFromC(), EXCEPTION_CONTINUE_SEARCH);
@@ -133,20 +130,16 @@ TEST(FaultReport, AppendsOneDescriptionLinePerFault) {
 TEST(FaultDump, WritesAMinidumpWhenDebugHelpIsLoaded) {
   TempDir dir;
   fs::path dump = dir / "fault.dmp";
-  EXCEPTION_RECORD record{};
-  record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
-  CONTEXT context{};
-  RtlCaptureContext(&context);
-  EXCEPTION_POINTERS pointers{&record, &context};
+  qktest::CapturedFault fault(EXCEPTION_ACCESS_VIOLATION);
 
   qktest::WriteText(dump, "an older dump");
-  WriteFaultDump(dump.c_str(), &pointers, GetCurrentThreadId(), nullptr);
+  WriteFaultDump(dump.c_str(), &fault.pointers, GetCurrentThreadId(), nullptr);
   EXPECT_TRUE(fs::exists(dump));
   EXPECT_EQ(fs::file_size(dump), 0u);
 
   HMODULE debugHelp = LoadLibraryW(L"DBGHelp.dll");
   ASSERT_NE(debugHelp, nullptr);
-  WriteFaultDump(dump.c_str(), &pointers, GetCurrentThreadId(), debugHelp);
+  WriteFaultDump(dump.c_str(), &fault.pointers, GetCurrentThreadId(), debugHelp);
   FreeLibrary(debugHelp);
   std::vector<unsigned char> bytes = qktest::ReadBytes(dump);
   ASSERT_GE(bytes.size(), 4u);

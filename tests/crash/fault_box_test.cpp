@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "captured_fault.h"
 #include "fault_box_watcher.h"
 #include "qk_crash.h"
 
@@ -11,12 +12,8 @@ namespace {
 
 TEST(FaultBox, ShowsTheFaultTextSystemModalUntilOk) {
   qktest::FaultBoxWatcher watcher(60000);
-  EXCEPTION_RECORD record{};
-  record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
-  CONTEXT context{};
-  RtlCaptureContext(&context);
-  EXCEPTION_POINTERS pointers{&record, &context};
-  EXPECT_EQ(SEHExceptionFilter(&pointers), EXCEPTION_CONTINUE_SEARCH);
+  qktest::CapturedFault fault(EXCEPTION_ACCESS_VIOLATION);
+  EXPECT_EQ(SEHExceptionFilter(&fault.pointers), EXCEPTION_CONTINUE_SEARCH);
 
   const qktest::FaultBoxSeen& seen = watcher.Result();
   ASSERT_TRUE(seen.found) << "no \"Application Fault\" window appeared";
