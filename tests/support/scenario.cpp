@@ -82,14 +82,15 @@ ScenarioRegistrar::ScenarioRegistrar(const char* name, ScenarioFunction function
   Registry()[name] = function;
 }
 
-fs::path BuiltDllPath() {
-  std::string built = QKLOG_DLL_PATH;
+fs::path BuildOutputPath(std::string built) {
   if (!built.empty() && built[0] == '/') {  // a host path: Wine shows it on Z:
     for (char& c : built) c = c == '/' ? '\\' : c;
     built = "Z:" + built;
   }
   return fs::path(Widen(built));
 }
+
+fs::path BuiltDllPath() { return BuildOutputPath(QKLOG_DLL_PATH); }
 
 ScenarioResult RunScenario(const char* name, const fs::path& dllFolder, const RunOptions& options) {
   ScenarioResult result;

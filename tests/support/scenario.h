@@ -72,6 +72,9 @@ ScenarioResult RunScenario(const char* name, const std::filesystem::path& dllFol
 
 // The QK_Log.dll the build produced.
 std::filesystem::path BuiltDllPath();
+// A file the build produced, named as CMake gives it (a host path when
+// cross-building), as this program sees it.
+std::filesystem::path BuildOutputPath(std::string built);
 
 // Runs the scenario named on the command line, if any; returns true and sets
 // `exitCode` when this process is a scenario child.
