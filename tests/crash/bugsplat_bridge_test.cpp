@@ -343,7 +343,13 @@ TEST_F(BridgeReport, OffersEveryFileOfTheLogFolder) {
   fs::create_directories(logFolder / "empty");
   qktest::WriteText(logFolder / "sub" / "inner.txt", "inner");
   qktest::WriteText(logFolder / "older.txt", "older");
-  qktest::WriteText(logFolder / "2024_01_02_03_04_05_Log.txt", "archive");
+  // Dated today: opening the process log deletes older dated files.
+  SYSTEMTIME today;
+  GetLocalTime(&today);
+  char archive[64];
+  snprintf(archive, sizeof archive, "%04d_%02d_%02d_03_04_05_Log.txt", today.wYear, today.wMonth,
+           today.wDay);
+  qktest::WriteText(logFolder / archive, "archive");
   qktest::WriteText(logFolder / "noext", "x");
 
   BridgeRun run = RunBridge(dir_.path(), Client::kFull, Ini(kComplete), {L"init", L"report"});
