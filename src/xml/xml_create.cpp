@@ -29,11 +29,7 @@ XMLCreate::XMLCreate() : document_(nullptr) {}
 XMLCreate::XMLCreate(const XMLCreate& other) : document_(CopyDocument(other.document_)) {}
 
 XMLCreate& XMLCreate::operator=(const XMLCreate& other) {
-  if (this != &other) {
-    TiXmlDocument* copy = CopyDocument(other.document_);
-    delete document_;
-    document_ = copy;
-  }
+  AssignCopy(document_, other.document_);
   return *this;
 }
 

@@ -26,6 +26,16 @@ inline TiXmlDocument* CopyDocument(const TiXmlDocument* document) {
   return document ? new TiXmlDocument(*document) : nullptr;
 }
 
+// Copy assignment of both classes. The copy is made before the old document
+// goes, so a failed copy leaves the object as it was; objects never share a
+// document, so the same pointer means self-assignment.
+inline void AssignCopy(TiXmlDocument*& document, const TiXmlDocument* source) {
+  if (document == source) return;
+  TiXmlDocument* copy = CopyDocument(source);
+  delete document;
+  document = copy;
+}
+
 // Levels from the top of the document down to node, node included.
 inline int NodeDepth(const TiXmlNode* node) {
   int depth = 0;

@@ -43,11 +43,7 @@ XMLParse::XMLParse() : document_(nullptr) {}
 XMLParse::XMLParse(const XMLParse& other) : document_(CopyDocument(other.document_)) {}
 
 XMLParse& XMLParse::operator=(const XMLParse& other) {
-  if (this != &other) {
-    TiXmlDocument* copy = CopyDocument(other.document_);
-    delete document_;
-    document_ = copy;
-  }
+  AssignCopy(document_, other.document_);
   return *this;
 }
 

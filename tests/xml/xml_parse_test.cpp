@@ -31,7 +31,7 @@ std::wstring Describe(XMLParse& parse, void** node) {
   return name.text();
 }
 
-TEST(XmlParse, FindsChildrenByNameAndPosition) {
+TEST(XmlParse, FindsAndCountsChildrenByName) {
   TempDir dir;
   XMLParse parse;
   ASSERT_EQ(LoadBytes(parse, dir, "<a><!--c--><b n=\"1\"/>t<b n=\"2\"/><c/></a>"), 1);
@@ -61,22 +61,17 @@ TEST(XmlParse, FindsChildrenByNameAndPosition) {
   EXPECT_EQ(parse.GetNode(nullptr, U(L"a"), 5), a);
   EXPECT_EQ(parse.GetNode(nullptr, U(L"*"), 0), nullptr);
   EXPECT_EQ(parse.GetNode(nullptr, U(L"b"), 0), nullptr);
-}
 
-TEST(XmlParse, CountsChildrenCommentsIncluded) {
-  TempDir dir;
-  XMLParse parse;
-  ASSERT_EQ(LoadBytes(parse, dir, "<a><!--c--><b/>t<b/><c/></a>"), 1);
-  void** a = parse.GetNode(nullptr, U(L"a"), 0);
-  ASSERT_NE(a, nullptr);
-  struct Case {
+  // Counting does not skip comments.
+  struct CountCase {
     const unsigned short* name;
     int count;
   };
-  const Case cases[] = {{U(L"*"), 5}, {nullptr, 5}, {U(L"b"), 2},
-                        {U(L"c"), 2},  // the element and the comment
-                        {U(L"t"), 1}, {U(L"x"), 0}};
-  for (const Case& c : cases) EXPECT_EQ(parse.GetNamedNodeCount(a, c.name), c.count) << W(c.name);
+  const CountCase counts[] = {{U(L"*"), 5}, {nullptr, 5}, {U(L"b"), 2},
+                              {U(L"c"), 2},  // the element and the comment
+                              {U(L"t"), 1}, {U(L"x"), 0}};
+  for (const CountCase& c : counts)
+    EXPECT_EQ(parse.GetNamedNodeCount(a, c.name), c.count) << W(c.name);
   EXPECT_EQ(parse.GetNamedNodeCount(nullptr, U(L"*")), 0);
 }
 
