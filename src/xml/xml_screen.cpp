@@ -1,7 +1,8 @@
 #include "xml/xml_screen.h"
 
+#include <algorithm>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -35,12 +36,15 @@ class ParseWalk : public TiXmlBase {
   const char* CommentParse(const char* p) const;
   const char* UnknownParse(const char* p) const;
   const char* DeclarationParse(const char* p);
-  const char* AttributeParse(const char* p, std::string* name, std::string* value) const;
+  const char* AttributeParse(const char* p, std::string_view* name, std::string* value);
 
   TiXmlEncoding encoding_;
   const int limit_;
   int maxDepth_ = 0;
   std::string declarationEncoding_;
+  // Scratch for what TinyXML's helpers read out, kept to spare allocations.
+  std::string name_, value_;
+  std::vector<std::string_view> attributeNames_;  // of the element being opened
 };
 
 int ParseWalk::DocumentParse(const char* p) {
@@ -97,7 +101,6 @@ const char* ParseWalk::ParseNode(Kind kind, const char* p) {
 // here the child is opened on the stack and the loop resumed when it closes.
 const char* ParseWalk::ElementParse(const char* p) {
   std::vector<std::string> endTags;  // "</name" of each open element
-  std::unordered_set<std::string> attributeNames;
   for (;;) {
     // An element starts at p: TinyXML is one level deeper from here on, even
     // if the start tag then fails. Then its name and attributes.
@@ -107,13 +110,12 @@ const char* ParseWalk::ElementParse(const char* p) {
     p = SkipWhiteSpace(p, encoding_);
     if (!p || !*p || *p != '<') return nullptr;
     p = SkipWhiteSpace(p + 1, encoding_);
-    std::string name;
-    p = ReadName(p, &name, encoding_);
+    p = ReadName(p, &name_, encoding_);
     if (!p || !*p) return nullptr;
-    endTags.push_back("</" + name);
+    endTags.push_back("</" + name_);
 
     bool closed = false;  // an empty element, "<name ... />"
-    attributeNames.clear();
+    attributeNames_.clear();
     for (;;) {
       p = SkipWhiteSpace(p, encoding_);
       if (!p || !*p) return nullptr;
@@ -129,10 +131,13 @@ const char* ParseWalk::ElementParse(const char* p) {
         p = SkipWhiteSpace(p, encoding_);  // ReadValue's first skip
         break;
       }
-      std::string attributeName, value;
-      p = AttributeParse(p, &attributeName, &value);
+      std::string_view attributeName;
+      p = AttributeParse(p, &attributeName, &value_);
       if (!p || !*p) return nullptr;
-      if (!attributeNames.insert(attributeName).second) return nullptr;
+      if (std::find(attributeNames_.begin(), attributeNames_.end(), attributeName) !=
+          attributeNames_.end())
+        return nullptr;
+      attributeNames_.push_back(attributeName);
     }
 
     // ReadValue's loop over the content of the innermost open element; it
@@ -175,7 +180,7 @@ const char* ParseWalk::ElementParse(const char* p) {
 
 // TiXmlText::Parse: text up to the next "<", or a CDATA section.
 const char* ParseWalk::TextParse(const char* p, bool cdata) {
-  std::string value;
+  std::string& value = value_;
   if (cdata || StringEqual(p, "<![CDATA[", false, encoding_)) {
     if (!StringEqual(p, "<![CDATA[", false, encoding_)) return nullptr;
     p += 9;
@@ -214,11 +219,10 @@ const char* ParseWalk::DeclarationParse(const char* p) {
     if (*p == '>') return p + 1;
     p = SkipWhiteSpace(p, encoding_);
     if (!p || !*p) break;
+    std::string_view name;
     if (StringEqual(p, "version", true, encoding_) || StringEqual(p, "standalone", true, encoding_)) {
-      std::string name, value;
-      p = AttributeParse(p, &name, &value);
+      p = AttributeParse(p, &name, &value_);
     } else if (StringEqual(p, "encoding", true, encoding_)) {
-      std::string name;
       p = AttributeParse(p, &name, &declarationEncoding_);
     } else {
       while (p && *p && *p != '>' && !IsWhiteSpace(*p)) ++p;
@@ -227,12 +231,15 @@ const char* ParseWalk::DeclarationParse(const char* p) {
   return nullptr;
 }
 
-const char* ParseWalk::AttributeParse(const char* p, std::string* name, std::string* value) const {
+// The name is returned as the span of text it was read from.
+const char* ParseWalk::AttributeParse(const char* p, std::string_view* name, std::string* value) {
   *value = "";
   p = SkipWhiteSpace(p, encoding_);
   if (!p || !*p) return nullptr;
-  p = ReadName(p, name, encoding_);
+  const char* start = p;
+  p = ReadName(p, &name_, encoding_);
   if (!p || !*p) return nullptr;
+  *name = std::string_view(start, static_cast<size_t>(p - start));
   p = SkipWhiteSpace(p, encoding_);
   if (!p || !*p || *p != '=') return nullptr;
   ++p;
