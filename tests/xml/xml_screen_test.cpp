@@ -156,6 +156,8 @@ TEST(XmlScreen, ScreensFilesByDepthAndEncoding) {
        TIXML_ENCODING_UNKNOWN, "UTF-8 keeps TinyXML's detection"},
       {"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<a>caf\xE9</a>\r\n", true,
        TIXML_ENCODING_LEGACY, "ANSI text is read byte by byte"},
+      {"\xEF\xBB\xBF<a>\xE9", true, TIXML_ENCODING_LEGACY,
+       "a sequence cut by the end of the text, which TinyXML reads past as UTF-8"},
       {deepest, true, TIXML_ENCODING_UNKNOWN, "as deep as allowed"},
       {tooDeep, false, TIXML_ENCODING_UNKNOWN, "one level deeper"},
       {Repeat("<a>", 100000), false, TIXML_ENCODING_UNKNOWN, "a hundred thousand levels"},
