@@ -9,11 +9,11 @@
 // a scanner that walks the text exactly as TinyXML's parser does, without
 // recursion and without building anything.
 //
-// TinyXML also reads a document that declares "utf-8" (or has no declaration
-// after a byte-order mark) one UTF-8 sequence at a time: a byte of the ANSI
-// code page such as 0xE9 then swallows the next two bytes, "</" included, and
-// a lead byte near the end of the text makes it read past the terminator.
-// Text that is not UTF-8 is therefore parsed byte by byte.
+// TinyXML reads a document that starts with a UTF-8 byte-order mark, or whose
+// declaration names UTF-8 or no encoding at all, one UTF-8 sequence at a time:
+// an ANSI byte such as 0xE9 then swallows the two bytes after it, "</"
+// included, and a lead byte near the end of the text makes it read past the
+// terminator. Text that is not UTF-8 is therefore parsed byte by byte.
 #pragma once
 
 #include <tinyxml.h>
@@ -36,7 +36,8 @@ std::string NormaliseLineEnds(const char* data, size_t size);
 // The deepest element nesting TinyXML's parser reaches on `text`
 // (NUL-terminated, line ends normalised) when started with `encoding`,
 // including where it would stop at an error. Counting ends once the depth
-// passes `limit`; the result is then limit + 1.
+// passes `limit`; the result is then limit + 1. Unless `encoding` is
+// TIXML_ENCODING_LEGACY the text must be UTF-8, as TinyXML itself needs.
 int ParseDepth(const char* text, TiXmlEncoding encoding, int limit);
 
 struct XmlScreen {
