@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <filesystem>
 #include <limits>
@@ -22,6 +23,16 @@ using asftest::kDataGuid;
 using asftest::kHeaderGuid;
 using asftest::kSimpleIndexGuid;
 namespace fs = std::filesystem;
+
+// The whole file in one read; large files make a byte-by-byte reader slow.
+Bytes ReadWhole(const std::string& path) {
+  Bytes bytes(fs::file_size(path));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return {};
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  std::fclose(file);
+  return bytes;
+}
 
 bool Inject(const std::string& path, const Bytes& payload, int tolerate = 0) {
   return InjectAsfXmp(path.c_str(), payload.data(), payload.size(), tolerate);
@@ -183,27 +194,53 @@ TEST(AsfXmpInjector, PayloadStoredWholeAndEachCallAddsAnObject) {
             asftest::Injected(asftest::Injected(file, 500, first), 500 + 30, second));
 }
 
-// The in-memory limit is inclusive: a tail of exactly 64 MiB never touches the
-// spool file, one byte more goes through it, and it is gone afterwards.
-TEST(AsfXmpInjector, SpoolsOnlyTailsAboveSixtyFourMiB) {
-  const Bytes payload = Filler(77, 500);
-  for (uint64_t tail : {kAsfMemoryTailLimit, kAsfMemoryTailLimit + 1}) {
+// The in-memory limit is inclusive: a tail of exactly the limit never touches
+// the spool file, one byte more goes through it, and it is gone afterwards.
+TEST(AsfXmpInjector, SpoolsOnlyTailsAboveTheLimit) {
+  const Bytes payload = Filler(77, 50);
+  for (uint64_t tail : {uint64_t{0}, uint64_t{99}, uint64_t{100}, uint64_t{101}, uint64_t{350}}) {
     SCOPED_TRACE(tail);
     qktest::TempDir dir;
-    const std::string path = (dir / "big.wmv").string();
+    const std::string path = (dir / "clip.wmv").string();
     const std::string spool = path + ".index.tail.tmp";
-    const Bytes file = Build({{kHeaderGuid, 300}, {kDataGuid, 1000}, {kSimpleIndexGuid, tail}});
+    const Bytes file = tail == 0 ? Build({{kHeaderGuid, 300}, {kDataGuid, 1000}})
+                                 : Concat({Build({{kHeaderGuid, 300}, {kDataGuid, 1000}}),
+                                           Header(kSimpleIndexGuid, tail), Filler(1324, tail - 24)});
     qktest::WriteBytes(path, file);
 
-    asftest::ScriptedFileOps ops;  // real files, calls recorded
+    asftest::ScriptedFileOps ops(asftest::Fault::kNone, 0, path);
     AsfXmpInjector injector(path, false, ops);
+    injector.MemoryTailLimit = 100;
+    injector.CopyChunk = 32;
     ASSERT_TRUE(injector.Inject(payload.data(), payload.size()));
 
     const bool spooled = std::count(ops.opens.begin(), ops.opens.end(), spool + "|wb") == 1;
-    EXPECT_EQ(spooled, tail > kAsfMemoryTailLimit);
+    EXPECT_EQ(spooled, tail > 100);
     EXPECT_FALSE(fs::exists(spool));
-    EXPECT_TRUE(qktest::ReadBytes(path) == asftest::Injected(file, 1300, payload));
+    EXPECT_EQ(qktest::ReadBytes(path), asftest::Injected(file, 1300, payload));
   }
+}
+
+// The real thing: a tail one byte over 64 MiB goes through the spool file in
+// 1 MiB steps and lands intact behind the object.
+TEST(AsfXmpInjector, MovesATailOverSixtyFourMiBThroughTheSpool) {
+  qktest::TempDir dir;
+  const std::string path = (dir / "big.wmv").string();
+  const std::string spool = path + ".index.tail.tmp";
+  const uint64_t tail = (64u << 20) + 1;
+  const Bytes file = Build({{kHeaderGuid, 300}, {kDataGuid, 1000}, {kSimpleIndexGuid, tail}});
+  qktest::WriteBytes(path, file);
+  const Bytes payload = Filler(77, 500);
+
+  asftest::ScriptedFileOps ops(asftest::Fault::kNone, 0, path);  // real files, calls recorded
+  AsfXmpInjector injector(path, false, ops);
+  EXPECT_EQ(injector.MemoryTailLimit, 67108864u);
+  ASSERT_TRUE(injector.Inject(payload.data(), payload.size()));
+
+  EXPECT_EQ(std::count(ops.opens.begin(), ops.opens.end(), spool + "|wb"), 1);
+  EXPECT_EQ(std::count(ops.targetReads.begin(), ops.targetReads.end(), size_t{1} << 20), 64);
+  EXPECT_FALSE(fs::exists(spool));
+  EXPECT_TRUE(ReadWhole(path) == asftest::Injected(file, 1300, payload));
 }
 
 }  // namespace
