@@ -10,35 +10,41 @@
 
 namespace xmptest {
 
-inline XmpColorant Rgb(int32_t r, int32_t g, int32_t b, uint32_t type = XmpColorTypeProcess) {
+inline XmpColorComponent AsFloat(float value) {
+  XmpColorComponent slot;
+  slot.Float = value;
+  return slot;
+}
+
+inline XmpColorComponent AsInteger(int32_t value) {
+  XmpColorComponent slot;
+  slot.Integer = value;
+  return slot;
+}
+
+inline XmpColorant Colorant(XmpColorMode mode, uint32_t type, XmpColorComponent s0,
+                            XmpColorComponent s1, XmpColorComponent s2,
+                            XmpColorComponent s3 = {}) {
   XmpColorant c;
-  c.Mode = XmpColorRGB;
+  c.Mode = mode;
   c.Type = static_cast<XmpColorType>(type);
-  c.Components[0].Integer = r;
-  c.Components[1].Integer = g;
-  c.Components[2].Integer = b;
+  c.Components[0] = s0;
+  c.Components[1] = s1;
+  c.Components[2] = s2;
+  c.Components[3] = s3;
   return c;
+}
+
+inline XmpColorant Rgb(int32_t r, int32_t g, int32_t b, uint32_t type = XmpColorTypeProcess) {
+  return Colorant(XmpColorRGB, type, AsInteger(r), AsInteger(g), AsInteger(b));
 }
 
 inline XmpColorant Cmyk(float c, float m, float y, float k, uint32_t type = XmpColorTypeSpot) {
-  XmpColorant colorant;
-  colorant.Mode = XmpColorCMYK;
-  colorant.Type = static_cast<XmpColorType>(type);
-  colorant.Components[0].Float = c;
-  colorant.Components[1].Float = m;
-  colorant.Components[2].Float = y;
-  colorant.Components[3].Float = k;
-  return colorant;
+  return Colorant(XmpColorCMYK, type, AsFloat(c), AsFloat(m), AsFloat(y), AsFloat(k));
 }
 
 inline XmpColorant Lab(float l, int32_t a, int32_t b, uint32_t type = XmpColorTypeProcess) {
-  XmpColorant c;
-  c.Mode = XmpColorLAB;
-  c.Type = static_cast<XmpColorType>(type);
-  c.Components[0].Float = l;
-  c.Components[1].Integer = a;
-  c.Components[2].Integer = b;
-  return c;
+  return Colorant(XmpColorLAB, type, AsFloat(l), AsInteger(a), AsInteger(b));
 }
 
 inline XmpMetadata Record(int64_t value, int32_t numerator, int32_t denominator,
