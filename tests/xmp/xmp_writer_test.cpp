@@ -41,7 +41,7 @@ std::string Packet(bool withSignature, const std::vector<std::string>& body) {
   return text + "        </rdf:Description>\n" + kFrameBottom;
 }
 
-// The documented worked example, line by line, and its CMYK variant.
+// The reference packet, line by line, and its CMYK variant.
 TEST(DumpXmpMetadata, WorkedExample) {
   const XmpMetadata rgb = Record(300, 1, 30, XmpAlphaStraight, Rgb(255, 128, 0, XmpColorTypeProcess));
   const std::string expected =
