@@ -48,6 +48,9 @@ TEST(ExceptionFilter, ContinuesTheSearchForAnyCode) {
 // A host that installs the filter and faults: the filter hands the fault on,
 // and the system ends the process with the fault's code.
 QK_SCENARIO(faulting_host) {
+  // As hosts do in production: no debugger or error box after the filter, so
+  // the process ends with the fault's code at once.
+  SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);
   SetUnhandledExceptionFilter(ctx.Proc<LPTOP_LEVEL_EXCEPTION_FILTER>("SEHExceptionFilter"));
   if (!ctx.args.empty() && ctx.args[0] == L"access") {
     // An address no process maps, hidden from the compiler, which may turn a
