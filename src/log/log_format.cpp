@@ -26,6 +26,23 @@ size_t PutField(wchar_t* out, int value, int width) {
   return 1 + PutDecimal(out + 1, static_cast<unsigned long>(-(long long)value), width - 1);
 }
 
+// "YYYY<d>MM<d>DD<m>hh<t>mm<t>ss": the date and time of records and archives.
+size_t PutDateTime(wchar_t* out, const LogTime& t, wchar_t dateSeparator, wchar_t middle,
+                   wchar_t timeSeparator) {
+  size_t n = PutField(out, t.year, 4);
+  out[n++] = dateSeparator;
+  n += PutField(out + n, t.month, 2);
+  out[n++] = dateSeparator;
+  n += PutField(out + n, t.day, 2);
+  out[n++] = middle;
+  n += PutField(out + n, t.hour, 2);
+  out[n++] = timeSeparator;
+  n += PutField(out + n, t.minute, 2);
+  out[n++] = timeSeparator;
+  n += PutField(out + n, t.second, 2);
+  return n;
+}
+
 }  // namespace
 
 LogTime LocalTimeNow() {
@@ -38,17 +55,7 @@ LogTime LocalTimeNow() {
 size_t FormatRecordHeader(wchar_t* out, const LogTime& t, unsigned long threadId) {
   size_t n = 0;
   out[n++] = L'#';
-  n += PutField(out + n, t.year, 4);
-  out[n++] = L'-';
-  n += PutField(out + n, t.month, 2);
-  out[n++] = L'-';
-  n += PutField(out + n, t.day, 2);
-  out[n++] = L' ';
-  n += PutField(out + n, t.hour, 2);
-  out[n++] = L':';
-  n += PutField(out + n, t.minute, 2);
-  out[n++] = L':';
-  n += PutField(out + n, t.second, 2);
+  n += PutDateTime(out + n, t, L'-', L' ', L':');
   out[n++] = L'.';
   n += PutField(out + n, t.millisecond, 3);
   out[n++] = L'#';
@@ -70,18 +77,7 @@ size_t FolderPartLength(const std::wstring& path) {
 std::wstring ArchiveName(const std::wstring& logPath, const LogTime& t) {
   size_t folder = FolderPartLength(logPath);
   wchar_t stamp[64];
-  size_t n = 0;
-  n += PutField(stamp + n, t.year, 4);
-  stamp[n++] = L'_';
-  n += PutField(stamp + n, t.month, 2);
-  stamp[n++] = L'_';
-  n += PutField(stamp + n, t.day, 2);
-  stamp[n++] = L'_';
-  n += PutField(stamp + n, t.hour, 2);
-  stamp[n++] = L'_';
-  n += PutField(stamp + n, t.minute, 2);
-  stamp[n++] = L'_';
-  n += PutField(stamp + n, t.second, 2);
+  size_t n = PutDateTime(stamp, t, L'_', L'_', L'_');
   stamp[n++] = L'_';
 
   std::wstring name = logPath.substr(0, folder);
