@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "log/display_adapters.h"
 #include "log/log_file_impl.h"
 #include "log/system_info_text.h"
+#include "log_test_util.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -104,6 +106,64 @@ TEST(SystemBanner, NullTextWritesOnlyTheMemoryStatusLine) {
   ASSERT_TRUE(std::regex_search(text, m, memoryLine)) << text;
   EXPECT_EQ(m.position(0), 0);
   EXPECT_EQ(text, m.str() + m.str()) << "two memory lines and nothing else";
+}
+
+// The banner heads every file the engine starts or empties (new, archived at
+// open, oversized at open, rotated), and never goes into a log it reopens
+// with content.
+TEST(SystemBanner, HeadsEveryNewOrEmptiedFileOnly) {
+  const std::wstring header = L"-------------------Your System-------------------\r\n";
+  const std::wstring footer = L"-------------------------------------------------\r\n\r\n";
+  constexpr uint64_t kLimit = LogFileImpl::kRotationLimit;
+  struct {
+    const char* what;
+    uint64_t previousBytes;  // of a log already there; 0 for none
+    int archiveOnOpen;
+    bool crossLimit;  // a record takes the file past the rotation limit
+    bool banner;
+  } const cases[] = {
+      {"new file", 0, 0, false, true},
+      {"reopened with content", 100, 0, false, false},
+      {"archived at open", 100, 1, false, true},
+      {"oversized at open", kLimit + 1, 0, false, true},
+      {"rotated", kLimit - 10, 0, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::filesystem::path path = dir / L"Log.txt";
+    if (c.previousBytes > 0) {
+      std::ofstream out(path, std::ios::binary);
+      out << std::string(static_cast<size_t>(c.previousBytes), 'p');
+    }
+    {
+      LogFileImpl log(path.c_str(), /*systemInfo=*/1, c.archiveOnOpen, 0);
+      ASSERT_TRUE(log.IsOpen());
+      if (c.crossLimit) log.Log(std::wstring(100, L'm').c_str());
+      log.Log(L"after");
+    }
+    std::wstring text = qktest::ReadUnits(path);
+    size_t start = text.find(header);
+    if (!c.banner) {
+      EXPECT_EQ(start, std::wstring::npos);
+      // The old content, the mark of this opening, then the record.
+      size_t kept = static_cast<size_t>(c.previousBytes / 2);
+      ASSERT_GT(text.size(), kept + 1);
+      EXPECT_EQ(text.substr(0, kept), std::wstring(kept, L'\x7070'));
+      EXPECT_EQ(text[kept], L'\xFEFF');
+      EXPECT_EQ(qktest::MessageOf(text.substr(kept + 1)), L"after\r\n");
+      continue;
+    }
+    EXPECT_EQ(start, 1u) << "right after the byte-order mark";
+    EXPECT_EQ(text[0], L'\xFEFF');
+    EXPECT_EQ(text.find(header, start + 1), std::wstring::npos) << "one banner only";
+    size_t end = text.find(footer);
+    ASSERT_NE(end, std::wstring::npos);
+    std::wstring rest = text.substr(end + footer.size());
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest[0], L'#');
+    EXPECT_EQ(qktest::MessageOf(rest), L"after\r\n");
+  }
 }
 
 // Minimal DXGI objects: counted references, everything else refused.
