@@ -96,6 +96,17 @@ QK_SCENARIO(threads) {
   return 0;
 }
 
+QK_SCENARIO(debug_help) {
+  Exports qk(ctx);
+  auto loaded = [] { return GetModuleHandleW(L"dbghelp.dll") != nullptr ? 1 : 0; };
+  int before = loaded();
+  qk.init(nullptr, 0, 0, ctx.args.empty() ? 1 : std::stoi(ctx.args.at(0)));
+  int started = loaded();
+  qk.uninit();
+  printf("dbghelp %d %d %d\n", before, started, loaded());
+  return 0;
+}
+
 // --- tests (run in the test program) ---
 
 TEST(ProcessLog, StartsBesideTheDllWithTheBannerAndDefaultName) {
@@ -152,6 +163,16 @@ TEST(ProcessLog, StartIsOncePerProcess) {
   for (const auto& line : lines) messages.push_back(MessageOf(line));
   EXPECT_EQ(messages, (std::vector<std::wstring>{kBanner, L"", L"first start", L"still first",
                                                  kClosing, L""}));
+}
+
+TEST(ProcessLog, DebugHelpIsLoadedForEveryCrashOptionAndFreedAtUninit) {
+  for (const wchar_t* option : {L"0", L"1", L"2"}) {
+    SCOPED_TRACE(fs::path(option).string());
+    TempDir dir;
+    ScenarioResult result = RunScenario("debug_help", dir.path(), WithArgs({option}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("dbghelp 0 1 0"), std::string::npos) << result.output;
+  }
 }
 
 TEST(ProcessLog, NothingHappensBeforeInit) {
