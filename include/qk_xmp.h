@@ -104,9 +104,10 @@ QK_API std::string DumpXmpMetadata(const XmpMetadata& meta, int withSignature);
 // Reads a packet from xmpText, which ends at its first NUL byte or after
 // maxLength bytes (a negative maxLength sets no limit). Each value may be an
 // element or an attribute of the same name. Returns the all-zero record when
-// the text does not parse, lacks x:xmpmeta/rdf:RDF/rdf:Description, or is
-// null; unreadable fields stay 0. std::bad_alloc while copying or parsing the
-// text reaches the caller; nothing else is thrown.
+// the text does not parse, lacks x:xmpmeta/rdf:RDF/rdf:Description, nests
+// elements more than 512 deep, or is null; unreadable fields stay 0.
+// std::bad_alloc while copying or parsing the text reaches the caller;
+// nothing else is thrown.
 QK_API XmpMetadata LoadXmpMetadata(const char* xmpText, int maxLength);
 
 // Stores xmpData[0..xmpSize) as a top-level XMP object of the ASF file at path

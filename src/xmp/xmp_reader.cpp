@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qk_xmp.h"
+#include "xmp/xmp_nesting.h"
 #include "xmp/xmp_numbers.h"
 #include "xmp/xmp_vocabulary.h"
 
@@ -118,6 +119,8 @@ XmpMetadata LoadXmpMetadata(const char* xmpText, int maxLength) {
   size_t length = 0;
   while (length < limit && xmpText[length] != '\0') ++length;
   const std::string text(xmpText, length);
+  // TinyXML would recurse once per level and could run out of stack.
+  if (xmp::MayNestDeeperThan(text, xmp::kMaxElementDepth)) return XmpMetadata();
 
   TiXmlDocument document;
   document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
