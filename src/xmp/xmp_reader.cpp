@@ -118,9 +118,13 @@ XmpMetadata LoadXmpMetadata(const char* xmpText, int maxLength) {
   const size_t limit = static_cast<size_t>(static_cast<ptrdiff_t>(maxLength));
   size_t length = 0;
   while (length < limit && xmpText[length] != '\0') ++length;
-  const std::string text(xmpText, length);
+  std::string text(xmpText, length);
   // TinyXML would recurse once per level and could run out of stack.
   if (xmp::MayNestDeeperThan(text, xmp::kMaxElementDepth)) return XmpMetadata();
+  // TinyXML's UTF-8 reader steps over a whole multi-byte sequence even when
+  // the text ends inside it, up to three bytes past the terminator: those
+  // bytes must be ours.
+  text.append(4, '\0');
 
   TiXmlDocument document;
   document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
