@@ -11,13 +11,10 @@
 
 #include "log/log_format.h"
 #include "support/temp_dir.h"
+#include "support/wide_text.h"
 
 namespace qktest {
 
-inline const unsigned short* U(const wchar_t* text) {
-  return reinterpret_cast<const unsigned short*>(text);
-}
-inline const unsigned short* U(const std::wstring& text) { return U(text.c_str()); }
 
 // The file's bytes as UTF-16 units (an odd last byte is dropped).
 inline std::wstring ReadUnits(const std::filesystem::path& file) {

@@ -6,12 +6,10 @@
 #include <map>
 #include <string>
 
+#include "support/wide_text.h"
+
 namespace qktest {
 
-inline const unsigned short* U(const wchar_t* text) {
-  return reinterpret_cast<const unsigned short*>(text);
-}
-inline const unsigned short* U(const std::wstring& text) { return U(text.c_str()); }
 // The NUL-terminated text in a buffer of the interface's units.
 inline std::wstring Wide(const unsigned short* text) {
   return std::wstring(reinterpret_cast<const wchar_t*>(text));

@@ -11,13 +11,11 @@
 
 #include "qk_xml.h"
 #include "support/temp_dir.h"
+#include "support/wide_text.h"
 
 namespace xmltest {
 
-inline const unsigned short* U(const wchar_t* text) {
-  return reinterpret_cast<const unsigned short*>(text);
-}
-inline const unsigned short* U(const std::wstring& text) { return U(text.c_str()); }
+using qktest::U;
 
 inline std::wstring W(const unsigned short* text) {
   return text ? std::wstring(reinterpret_cast<const wchar_t*>(text)) : std::wstring();

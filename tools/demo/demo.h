@@ -7,6 +7,12 @@ struct DemoContext {
   std::wstring folder;  // where the demo and QK_Log.dll lie
 };
 
+// The interface takes UTF-16 as unsigned short: the same units as wchar_t here.
+inline const unsigned short* U(const wchar_t* text) {
+  return reinterpret_cast<const unsigned short*>(text);
+}
+inline const unsigned short* U(const std::wstring& text) { return U(text.c_str()); }
+
 // Prints UTF-16 text to standard output as UTF-8.
 void PrintWide(const wchar_t* text);
 void Section(const char* title);

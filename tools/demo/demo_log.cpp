@@ -12,10 +12,6 @@
 
 namespace {
 
-const unsigned short* U(const wchar_t* text) {
-  return reinterpret_cast<const unsigned short*>(text);
-}
-
 void ListFolder(const std::wstring& folder) {
   WIN32_FIND_DATAW entry;
   HANDLE scan = FindFirstFileW((folder + L"\\*").c_str(), &entry);

@@ -13,9 +13,6 @@
 
 namespace {
 
-const unsigned short* U(const std::wstring& text) {
-  return reinterpret_cast<const unsigned short*>(text.c_str());
-}
 const wchar_t* W(const unsigned short* text) { return reinterpret_cast<const wchar_t*>(text); }
 
 // A reference count that never frees: the demo owns its objects on the stack.

@@ -10,10 +10,6 @@
 
 namespace {
 
-const unsigned short* U(const wchar_t* text) {
-  return reinterpret_cast<const unsigned short*>(text);
-}
-const unsigned short* U(const std::wstring& text) { return U(text.c_str()); }
 const wchar_t* W(const unsigned short* text) { return reinterpret_cast<const wchar_t*>(text); }
 
 void PrintFile(const std::wstring& path) {
