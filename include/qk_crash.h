@@ -18,7 +18,8 @@
  * nothing is reported.
  *
  * Thread safety: the filter may run on any thread at any time.
- * SetFaultFilePaths must not run while a fault is being handled. The three
+ * SetFaultFilePaths must not run while a fault is being handled or while
+ * QKLogInit runs. The three
  * BugSplat functions take no lock: call them from one thread at a time, never
  * while QKLogInit runs.
  *
