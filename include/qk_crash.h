@@ -3,7 +3,11 @@
  * SEHExceptionFilter tells the user about a fault in a system-modal message
  * box and lets the fault go on to the next handler. The library never
  * installs it: a host passes it to SetUnhandledExceptionFilter, or calls it
- * from a filter of its own.
+ * from a filter of its own. Before the box it writes a minidump and appends
+ * a line describing the fault to a fault report, and the box names both
+ * files. QKLogInit puts them in the log folder
+ * ("<start time>_Fault_<process id>.dmp", "FaultReport.txt");
+ * SetFaultFilePaths chooses other paths or none.
  *
  * With a "CrashReport.ini" beside QK_Log.dll (section "bug_splat": keys
  * "product_name", "product_version", "database_name", optional "mail" and
@@ -13,7 +17,9 @@
  * client or a client that lacks an operation leaves crash reporting unarmed;
  * nothing is reported.
  *
- * Thread safety: the filter may run on any thread at any time. The three
+ * Thread safety: the filter may run on any thread at any time.
+ * SetFaultFilePaths must not run while a fault is being handled or while
+ * QKLogInit runs. The three
  * BugSplat functions take no lock: call them from one thread at a time, never
  * while QKLogInit runs.
  *
@@ -35,6 +41,13 @@ struct _EXCEPTION_POINTERS;
  * whatever the exception and whether or not the box could be shown. pointers
  * may be null. Its type fits SetUnhandledExceptionFilter on x86-64. */
 QK_API long SEHExceptionFilter(struct _EXCEPTION_POINTERS* pointers);
+
+/* Chooses where SEHExceptionFilter writes its minidump (replaced at each
+ * fault) and its fault report (one line appended per fault). A null or empty
+ * path turns that file off; both off, the box names no file. Once called,
+ * QKLogInit keeps the host's choice. Returns 1; 0 when a path is longer than
+ * 1023 units, and then nothing changes. */
+QK_API int SetFaultFilePaths(const QKWChar* dumpPath, const QKWChar* reportPath);
 
 /* A host function called before attachments are handed to the client and
  * before a report without a crash; its result is ignored. */

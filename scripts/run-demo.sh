@@ -2,6 +2,9 @@
 # Installs what is missing, builds QK_Log.dll and the demo host, and runs the
 # demo under Wine. It prints what each family of the library did and where
 # the files it wrote lie (build/cross/bin/Log, build/cross/bin/DemoLogs, ...).
+# With Xvfb and xdotool installed it runs on a private display, where Wine's
+# Direct3D is real and the fault box is a window: the script reads the box and
+# presses OK, since nobody else can.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,8 +16,17 @@ cmake -S . -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cm
   -DCMAKE_BUILD_TYPE=Release
 cmake --build "$cross" -j "$(nproc)" --target qklog_demo
 
-start_wine "$root/$cross/wineprefix"
-trap stop_wine EXIT
 # A fresh run each time: the demo's folders beside the DLL start empty.
 rm -rf "$cross/bin/Log" "$cross/bin/DemoLogs" "$cross/bin/DemoFiles"
-"$WINE64" "$cross/bin/qklog_demo.exe"
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  . scripts/xvfb-env.sh
+  start_xvfb || { echo "run-demo: Xvfb did not start" >&2; exit 1; }
+  # A prefix of its own: the headless tests' prefix is not shared with a display.
+  start_wine "$root/$cross/wineprefix-demo"
+  trap 'stop_wine; stop_xvfb' EXIT
+  bash scripts/demo-fault-box.sh "$WINE64" "$cross/bin/qklog_demo.exe"
+else
+  start_wine "$root/$cross/wineprefix"
+  trap stop_wine EXIT
+  "$WINE64" "$cross/bin/qklog_demo.exe"
+fi

@@ -10,6 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 xvfb x11-utils xdotool
+  libgl1-mesa-dri
   libgtest-dev googletest
   libtinyxml-dev
   libspdlog-dev libfmt-dev libssl-dev

@@ -1,7 +1,6 @@
 // The two files the exception filter can leave for the support center: a
 // minidump and a line appended to a fault report. The filter runs them only
-// when their paths are set, which nothing in this library does today.
-// Failures are silent.
+// when their paths are set (fault_paths.h). Failures are silent.
 #pragma once
 
 #include <windows.h>

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "crash/bugsplat_proxy.h"
+#include "crash/fault_paths.h"
 #include "log/process_state.h"
 #include "log/text_convert.h"
 #include "log/wide_string.h"
@@ -80,6 +81,8 @@ QK_API void QKLogInit(const QKWChar* fileName, int systemInfo, int archiveOnOpen
   wcscpy(g_logFolder, logFolder.c_str());
   wcscpy(g_logPath, logFolder.c_str());
   wcscat(g_logPath, name);
+  // The fault box then names a dump and a report that exist after a fault.
+  SetDefaultFaultFilePaths(logFolder);
 
   std::wstring settingsPath = std::wstring(g_libraryFolder) + L"\\" + kCrashSettingsName;
 

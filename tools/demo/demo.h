@@ -24,3 +24,7 @@ void RunErrorsDemo(const DemoContext& ctx);
 void RunUtilDemo(const DemoContext& ctx);
 void RunXmlDemo(const DemoContext& ctx);
 void RunXmpDemo(const DemoContext& ctx);
+
+// "qklog_demo.exe --fault-box": prints the text of the "Application Fault"
+// box another process shows on this desktop; 0 when there is one, else 1.
+int PrintFaultBox();

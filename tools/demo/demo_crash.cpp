@@ -1,6 +1,7 @@
 // Crash handling: the bridge armed from a sample "CrashReport.ini" with the
 // client beside QK_Log.dll (the build puts the test stand-in there), a report
-// sent on demand with the log files attached, and the exception filter.
+// sent on demand with the log files attached, and the exception filter with
+// the dump and fault report it leaves in the log folder.
 #include <windows.h>
 
 #include <cstdio>
@@ -33,6 +34,29 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 void PrintFile(const std::wstring& path) {
   std::ifstream in(path.c_str());
   for (std::string line; std::getline(in, line);) printf("  | %s\n", line.c_str());
+}
+
+// The dump ("<start time>_Fault_<process id>.dmp") and the fault report that
+// QKLogInit chose in the log folder, with their sizes.
+void PrintFaultFiles(const std::wstring& logFolder) {
+  std::wstring dumpPattern =
+      logFolder + L"\\*_Fault_" + std::to_wstring(GetCurrentProcessId()) + L".dmp";
+  WIN32_FIND_DATAW found;
+  bool any = false;
+  for (const std::wstring& pattern : {dumpPattern, logFolder + L"\\FaultReport.txt"}) {
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      unsigned long long size =
+          (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+      printf("  ");
+      PrintWide((logFolder + L"\\" + found.cFileName).c_str());
+      printf(": %llu bytes\n", size);
+      any = true;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  if (!any) printf("  no fault files were written\n");
 }
 
 }  // namespace
@@ -70,6 +94,34 @@ void RunCrashDemo(const DemoContext& ctx) {
     printf("The client received nothing.\n");
   }
 
-  printf("SEHExceptionFilter(no fault information) returned %ld", SEHExceptionFilter(nullptr));
-  printf(" (its \"Application Fault\" box needs a display: headless Wine shows none)\n");
+  // A fault that did not happen: an access violation record and this
+  // thread's context, as the system would hand them to the filter.
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+  CONTEXT context{};
+  RtlCaptureContext(&context);
+  EXCEPTION_POINTERS fault{&record, &context};
+  printf("SEHExceptionFilter(an access violation): it writes a minidump and a fault report\n"
+         "line, then an \"Application Fault\" window waits for OK (headless Wine shows no\n"
+         "window and goes on at once)...\n");
+  fflush(stdout);
+  LONG result = SEHExceptionFilter(&fault);
+  printf("SEHExceptionFilter returned %ld (EXCEPTION_CONTINUE_SEARCH). The files it names:\n",
+         result);
+  PrintFaultFiles(ctx.folder + L"\\Log");
+}
+
+int PrintFaultBox() {
+  HWND box = FindWindowW(nullptr, L"Application Fault");
+  if (box == nullptr) return 1;
+  // The message box's text is its static control with the id 0xFFFF.
+  wchar_t text[2048] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 2048);
+  std::wstring quoted = L"  | " + std::wstring(text);
+  for (size_t at = quoted.find(L"\r\n"); at != std::wstring::npos; at = quoted.find(L"\r\n", at))
+    quoted.replace(at, 2, L"\n  | ");
+  PrintWide(quoted.c_str());
+  printf("\n");
+  fflush(stdout);
+  return 0;
 }

@@ -1,6 +1,8 @@
 // Settings: values stored and read back, the adapter behind a Direct3D 11
-// device of the demo's own, and decode memory estimates for this machine.
+// device (the system's own when there is a display, else a stand-in of the
+// demo's), and decode memory estimates for this machine.
 #include <windows.h>
+#include <d3d11.h>
 #include <dxgi.h>
 
 #include <cstdio>
@@ -173,10 +175,23 @@ void RunSettingsDemo(const DemoContext& ctx) {
   Section("The adapter behind a Direct3D 11 device");
   DemoAdapter adapter;
   DemoDxgiDevice dxgiDevice(&adapter);
-  DemoD3D11Device device(&dxgiDevice);
-  SetOpenclD3D11Device(&device);
-  printf("  (a device of the demo's own; no Direct3D 9 device is stored)\n");
-  D3DDeviceInfo* info = GetD3D11DeviceInfo(&device);
+  DemoD3D11Device standIn(&dxgiDevice);
+  ID3D11Device* real = nullptr;
+  D3D_FEATURE_LEVEL level = {};
+  HRESULT created = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                      D3D11_SDK_VERSION, &real, &level, nullptr);
+  void* device = &standIn;
+  if (SUCCEEDED(created) && real != nullptr) {
+    device = real;
+    printf("  (a real Direct3D 11 device, feature level %u_%u; no Direct3D 9 device is stored)\n",
+           (static_cast<unsigned>(level) >> 12) & 0xF, (static_cast<unsigned>(level) >> 8) & 0xF);
+  } else {
+    printf("  (D3D11CreateDevice failed with 0x%08lX: Wine needs a display for Direct3D;\n"
+           "   a stand-in device of the demo's own instead; no Direct3D 9 device is stored)\n",
+           static_cast<unsigned long>(created));
+  }
+  SetOpenclD3D11Device(device);
+  D3DDeviceInfo* info = GetD3D11DeviceInfo(device);
   if (info == nullptr) {
     printf("  no description\n");
   } else {
@@ -185,11 +200,12 @@ void RunSettingsDemo(const DemoContext& ctx) {
     printf("  dedicated video %llu MiB, dedicated system %llu MiB, shared system %llu MiB\n",
            info->DedicatedVideoMemory >> 20, info->DedicatedSystemMemory >> 20,
            info->SharedSystemMemory >> 20);
-    printf("  asked again: the same record: %s\n", GetD3D11DeviceInfo(&device) == info ? "yes" : "no");
+    printf("  asked again: the same record: %s\n", GetD3D11DeviceInfo(device) == info ? "yes" : "no");
   }
   printf("  vendor of the stored device (GetAppSettingVendorID): 0x%04X\n", GetAppSettingVendorID());
   SetOpenclD3D11Device(nullptr);
   printf("  with no device stored: 0x%04X\n", GetAppSettingVendorID());
+  if (real != nullptr) real->Release();
 
   Section("Decode memory estimates");
   SYSTEM_INFO system{};

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include "demo.h"
@@ -15,7 +16,8 @@ void PrintWide(const wchar_t* text) {
 
 void Section(const char* title) { printf("\n== %s ==\n", title); }
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
+  if (argc > 1 && wcscmp(argv[1], L"--fault-box") == 0) return PrintFaultBox();
   DemoContext ctx;
   wchar_t self[MAX_PATH * 4];
   GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
