@@ -190,8 +190,7 @@ TEST(ProcessLog, ANameFitsTheLogPathUpToItsLastUnit) {
     } removeChain{dir / "Log" / name, dir.path()};
     ScenarioResult result = RunScenario("init_with_name", dir.path(), WithArgs({name}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    // (The runtime's folder listing stops at 260 units: the files are looked
-    // up by their names.)
+    // Looked up by name, not listed, for the same reason.
     const fs::path cut = dir / "Log" / name.substr(0, name.size() - 1);
     if (over == 0) {
       ExpectHelloLog(dir / "Log" / name);
