@@ -2,11 +2,14 @@
 // object in front of the first index object (or at the end), moving the tail
 // of the file back by the object's size. One injector serves one call.
 //
-// Never loses the file's bytes: once the file begins to change, any failure
-// puts the original bytes back (the tail at its old position, the file cut to
-// its old size). If even that fails, the tail is left in the spool file
-// "<Path>.index.tail.tmp" (the bytes in front of the insertion point are
-// never written), and no later call starts while that file exists.
+// Keeps the file's bytes while anything can still be written: once the file
+// begins to change, any failure puts the original bytes back (the tail at its
+// old position, the file cut to its old size). If even that fails, the tail is
+// left in the spool file "<Path>.index.tail.tmp" (the bytes in front of the
+// insertion point are never written), and no later call starts while that
+// file exists. A tail held in memory reaches the spool file only then: when
+// that file cannot be written either, such a tail is lost, and the target
+// keeps what the rewrite wrote over the original bytes before it failed.
 #pragma once
 
 #include <cstddef>

@@ -326,19 +326,6 @@ TEST(LogFileHandles, CreateReturnsNullUnlessTheLogIsOpen) {
   LogFileDestroy(nullptr);
 }
 
-TEST(ReadLogFileBuffer, ReadsTheTextWithoutItsByteOrderMark) {
-  TempDir dir;
-  fs::path path = dir / "Log.txt";
-  { LogFile(U(path.wstring())).Log(U(L"only record")); }
-  QKWChar* text = ReadLogFileBuffer(U(path.wstring()));
-  ASSERT_NE(text, nullptr);
-  std::wstring read(reinterpret_cast<const wchar_t*>(text));
-  ReleaseLogFileBuffer(text);
-  EXPECT_EQ(read, ReadUnits(path).substr(1));
-  EXPECT_EQ(read.substr(read.size() - 13), L"only record\r\n");
-  EXPECT_NE(read[0], L'\xFEFF');
-}
-
 TEST(ReadLogFileBuffer, OddShortMissingAndVirtualFiles) {
   TempDir dir;
   struct Case {
@@ -351,6 +338,7 @@ TEST(ReadLogFileBuffer, OddShortMissingAndVirtualFiles) {
       {"mark only", {0xFF, 0xFE}, L""},
       {"odd tail", {0xFF, 0xFE, 'A', 0, 'B'}, L"AB"},
       {"no mark", {'A', 0, 'B', 0, 'C', 0}, L"BC"},
+      {"mark and text", {0xFF, 0xFE, 'o', 0, 0x2D, 0x4E, '\r', 0, '\n', 0}, L"o\x4E2D\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

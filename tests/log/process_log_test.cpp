@@ -2,6 +2,7 @@
 // and the stop. Each scenario runs in a child process with a fresh DLL copy.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -109,48 +110,96 @@ QK_SCENARIO(debug_help) {
 
 // --- tests (run in the test program) ---
 
-TEST(ProcessLog, StartsBesideTheDllWithTheBannerAndDefaultName) {
-  for (const wchar_t* name : {L"<null>", L""}) {
+// The files under a folder, sub-folders searched, as paths relative to it.
+std::set<std::wstring> FilesUnder(const fs::path& folder) {
+  std::set<std::wstring> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.insert(entry.path().lexically_relative(folder).wstring());
+  return files;
+}
+
+// The log a run of init_with_name leaves at `log`: the byte-order mark, the
+// start banner and its empty line, "hello", the closing line and its own.
+void ExpectHelloLog(const fs::path& log) {
+  std::wstring text = ReadUnits(log);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text[0], L'\xFEFF');
+  std::vector<std::wstring> lines = Lines(text.substr(1));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(MessageOf(lines[0]), kBanner);
+  EXPECT_EQ(lines[1], L"");  // the banner ends in two line ends
+  EXPECT_EQ(MessageOf(lines[2]), L"hello");
+  EXPECT_EQ(MessageOf(lines[3]), kClosing);  // so does the closing line
+  EXPECT_EQ(lines[4], L"");
+}
+
+// The log lies in a Log folder beside the DLL, wherever that is, under the
+// given name or "Log.txt"; a name too long for the log path starts nothing.
+TEST(ProcessLog, StartsBesideTheDllUnderItsName) {
+  struct Case {
+    const char* what;
+    const wchar_t* folder;  // the DLL's, under the test's own
+    std::wstring name;      // "<null>" passes a null name
+    const wchar_t* log;     // in the Log folder; null: no log at all
+  } const cases[] = {
+      {"null name", L".", L"<null>", L"Log.txt"},
+      {"empty name", L".", L"", L"Log.txt"},
+      {"given name", L".", L"Module \x65E5.log", L"Module \x65E5.log"},
+      {"folder outside the ANSI code page", L"\x0416\x03A9\x65E5 app", L"<null>", L"Log.txt"},
+      {"name far too long", L".", std::wstring(1100, L'n'), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
-    ScenarioResult result = RunScenario("init_with_name", dir.path(), WithArgs({name}));
+    fs::path folder = (dir / c.folder).lexically_normal();
+    ScenarioResult result = RunScenario("init_with_name", folder, WithArgs({c.name}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    fs::path log = dir / "Log" / "Log.txt";
-    ASSERT_TRUE(fs::exists(log));
-    std::wstring text = ReadUnits(log);
-    EXPECT_EQ(text[0], L'\xFEFF');
-    std::vector<std::wstring> lines = Lines(text.substr(1));
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(MessageOf(lines[0]), kBanner);
-    EXPECT_EQ(lines[1], L"");  // the banner ends in two line ends
-    EXPECT_EQ(MessageOf(lines[2]), L"hello");
-    EXPECT_EQ(MessageOf(lines[3]), kClosing);  // so does the closing line
-    EXPECT_EQ(lines[4], L"");
+    if (c.log == nullptr) {
+      EXPECT_FALSE(fs::exists(folder / "Log"));
+      continue;
+    }
+    EXPECT_EQ(FilesUnder(folder / "Log"), std::set<std::wstring>{c.log});
+    ExpectHelloLog(folder / "Log" / c.log);
   }
 }
 
-TEST(ProcessLog, UsesTheGivenFileName) {
-  TempDir dir;
-  ScenarioResult result = RunScenario("init_with_name", dir.path(), WithArgs({L"Module \x65E5.log"}));
-  ASSERT_EQ(result.exitCode, 0);
-  EXPECT_EQ(FileNames(dir / "Log"), std::vector<std::wstring>{L"Module \x65E5.log"});
-}
-
-TEST(ProcessLog, ADllInAFolderOutsideTheAnsiCodePageStillLogs) {
-  TempDir dir;
-  fs::path folder = dir / L"\x0416\x03A9\x65E5 app";
-  ScenarioResult result = RunScenario("init_with_name", folder, WithArgs({L"<null>"}));
-  ASSERT_EQ(result.exitCode, 0);
-  std::vector<std::wstring> lines = LogLines(folder / "Log" / "Log.txt");
-  ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(MessageOf(lines[2]), L"hello");
-}
-
-TEST(ProcessLog, ANameTooLongForTheLogPathIsRefused) {
-  TempDir dir;
-  std::wstring name(1100, L'n');
-  ScenarioResult result = RunScenario("init_with_name", dir.path(), WithArgs({name}));
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_FALSE(fs::exists(dir / "Log"));
+// "<DLL folder>\Log\<name>" and its terminator fit 1024 units up to the last
+// unit: a name that fills them starts the log under its whole name, one unit
+// more starts nothing (the name is refused, never cut).
+TEST(ProcessLog, ANameFitsTheLogPathUpToItsLastUnit) {
+  for (size_t over : {0u, 1u}) {
+    SCOPED_TRACE(over);
+    TempDir dir;
+    const size_t room = 1023 - (dir.path().wstring() + L"\\Log\\").size();
+    // Sub-folders keep every part of the name within what a file system takes;
+    // the test makes them, since the library creates only the Log folder.
+    std::wstring name;
+    while (room - name.size() > 200) name += std::wstring(150, L's') + L"\\";
+    fs::create_directories(dir / "Log" / name);
+    name += std::wstring(room - name.size() + over, L'n');
+    // TempDir's clean-up lists folders, which stops at 260 units: the long
+    // paths go first, one by one, deepest first.
+    struct RemoveChain {
+      fs::path deepest, stop;
+      ~RemoveChain() {
+        std::error_code ignored;
+        for (fs::path p = deepest; p != stop && p.has_relative_path(); p = p.parent_path())
+          fs::remove(p, ignored);
+      }
+    } removeChain{dir / "Log" / name, dir.path()};
+    ScenarioResult result = RunScenario("init_with_name", dir.path(), WithArgs({name}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    // Looked up by name, not listed, for the same reason.
+    const fs::path cut = dir / "Log" / name.substr(0, name.size() - 1);
+    if (over == 0) {
+      ExpectHelloLog(dir / "Log" / name);
+      EXPECT_FALSE(fs::exists(cut));
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "Log" / name));
+      EXPECT_FALSE(fs::exists(cut)) << "the name was cut to fit";
+    }
+  }
 }
 
 TEST(ProcessLog, StartIsOncePerProcess) {
@@ -288,6 +337,15 @@ TEST(LogExports, HostileArgumentsGetTheirDocumentedResults) {
                                         std::wstring(510, L'h'), std::wstring(510, L'h'),
                                         kClosing};
   EXPECT_EQ(messages, expected);
+  // QKLog(null) wrote the memory status line, without a header, between the
+  // banner's empty line and the empty record.
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(MessageOf(lines[0]), kBanner);
+  EXPECT_EQ(lines[1], L"");
+  EXPECT_TRUE(std::regex_match(
+      lines[2], std::wregex(L"Memory:\t\tPhys\\(\\d+/\\d+ MB\\), PageFile\\(\\d+/\\d+ MB\\)")))
+      << fs::path(lines[2]).string();
+  EXPECT_EQ(MessageOf(lines[3]), L"");
   std::vector<std::wstring> own = LogLines(dir / "own.txt");
   ASSERT_EQ(own.size(), 3u);
   EXPECT_EQ(own[0].substr(0, 7), L"Memory:");  // a null text

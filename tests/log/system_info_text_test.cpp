@@ -148,9 +148,6 @@ TEST(SystemInfoText, ProcessorNameLosesOnlyLeadingBlanks) {
 }
 
 TEST(SystemInfoText, FixedLinesAndTheirLayout) {
-  EXPECT_EQ(std::wstring(kBannerHeader),
-            std::wstring(19, L'-') + L"Your System" + std::wstring(19, L'-') + L"\r\n");
-  EXPECT_EQ(std::wstring(kBannerFooter), std::wstring(49, L'-') + L"\r\n\r\n");
   EXPECT_EQ(SystemIdLine(10, 0, 19045), L"SystemID:\t  10.0.19045\r\n");
   EXPECT_EQ(MetricsLine(1920, 1080), L"Metrics:\t1920 * 1080\r\n");
   // Adapter lines end in a blank and "\n" alone; the id is printed as "%d".

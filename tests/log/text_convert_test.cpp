@@ -73,11 +73,26 @@ TEST(TextConvert, SourcesLongerThanTheLocalCopyAreCut) {
 }
 
 TEST(TextConvert, ACutNeverSplitsASurrogatePair) {
-  char ansi[4];
-  // U+1F600 is two units; three bytes of room hold "a" and a whole replacement only.
-  WideToAnsi(ansi, L"a\xD83D\xDE00", 3);
-  EXPECT_EQ(ansi[0], 'a');
-  EXPECT_LE(strlen(ansi), 2u);
+  // What U+1F600 (two units) becomes in this machine's ANSI code page, whole.
+  char pair[8];
+  int pairBytes = WideCharToMultiByte(CP_ACP, 0, L"\xD83D\xDE00", 2, pair, sizeof pair, nullptr, nullptr);
+  ASSERT_GE(pairBytes, 2) << "a pair converted as one byte could not show a split";
+  const std::string whole = "a" + std::string(pair, pairBytes);
+  struct Case {
+    int capacity;
+    std::string text;
+  } const cases[] = {
+      // One byte short of the whole pair: its first unit alone would fit.
+      {pairBytes + 1, "a"},
+      {pairBytes + 2, whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capacity);
+    char ansi[16];
+    memset(ansi, '#', sizeof ansi);
+    WideToAnsi(ansi, L"a\xD83D\xDE00", c.capacity);
+    EXPECT_EQ(std::string(ansi), c.text);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "qk_log.h"
 #include "qk_settings.h"
+#include "settings/decode_memory.h"
+#include "settings/decode_memory_profile.h"
 #include "settings_test_support.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
@@ -25,18 +27,51 @@ unsigned Processors() {
   return system.dwNumberOfProcessors;
 }
 
-// H.264, 1080 band, from the measured figures for 4, 12 and 28 processors.
-double H264FullHdCoefficient(unsigned n) {
-  if (n <= 4) return 111.79;
-  if (n >= 16) return 152.31;
-  return 111.79 + (145.82 - 111.79) * (n - 4) / 8.0;
+// GetDecodeMemSize sees `count` processors while this lives.
+class ProcessorsSeen {
+ public:
+  explicit ProcessorsSeen(unsigned count) {
+    count_ = count;
+    previous_ = SetProcessorCountSource([] { return count_; });
+  }
+  ~ProcessorsSeen() { SetProcessorCountSource(previous_); }
+  ProcessorsSeen(const ProcessorsSeen&) = delete;
+  ProcessorsSeen& operator=(const ProcessorsSeen&) = delete;
+
+ private:
+  static inline unsigned count_ = 0;
+  ProcessorCountSource previous_;
+};
+
+// H.264 from the measured figures (111.79 MB for 4 processors, 145.82 for 12,
+// 152.31 for 28, at 1920 × 1080): below 5 processors the first, from 16 on
+// the last, in between on the line through the first two.
+TEST(DecodeMemory, EstimateFollowsTheProcessorCount) {
+  struct Case {
+    unsigned processors;
+    int width, height, bitDepth;
+    int megabytes;
+  } const cases[] = {
+      {1, 1920, 1080, 8, 111},   {4, 1920, 1080, 8, 111},  {8, 1920, 1080, 8, 128},
+      {8, 1920, 1080, 10, 257},  {8, 960, 540, 8, 32},     {12, 1920, 1080, 8, 145},
+      {16, 1920, 1080, 8, 152},  {20, 1920, 1080, 8, 152}, {20, 1920, 1080, 10, 304},
+  };
+  for (const Case& c : cases) {
+    ProcessorsSeen seen(c.processors);
+    EXPECT_EQ(GetDecodeMemSize(kAvc1, c.width, c.height, c.bitDepth), c.megabytes)
+        << c.processors << " processors, " << c.width << " x " << c.height << ", "
+        << c.bitDepth << " bits";
+  }
 }
 
 TEST(DecodeMemory, EstimateUsesTheProcessorsOfThisMachine) {
-  double c = H264FullHdCoefficient(Processors());
-  EXPECT_EQ(GetDecodeMemSize(kAvc1, 1920, 1080, 8), static_cast<int>(c + 1e-9)) << Processors();
-  EXPECT_EQ(GetDecodeMemSize(kAvc1, 1920, 1080, 10), static_cast<int>(2 * c + 1e-9));
-  EXPECT_EQ(GetDecodeMemSize(kAvc1, 960, 540, 8), static_cast<int>(c / 4 + 1e-9));
+  ProcessorCountSource standard = SetProcessorCountSource(nullptr);  // the library's own
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(standard(), Processors());
+  EXPECT_EQ(SetProcessorCountSource(nullptr), standard);
+}
+
+TEST(DecodeMemory, UnsupportedCodesAndPicturesTooLarge) {
   EXPECT_EQ(GetDecodeMemSize(kLowerHevc, 1920, 1080, 8), 0);
   EXPECT_EQ(GetDecodeMemSize(0, 1920, 1080, 8), 0);
   // Pictures too large for any memory saturate instead of overflowing.
@@ -85,7 +120,8 @@ TEST(DecodeMemoryScenario, EstimateAndTrimLeaveTheirLines) {
                                 std::wregex(L"\\]  QK_Log::GetDecodeMemSize\\[(\\d+\\.\\d{6})\\]MB\\r\\n")))
       << qktest::Utf8(log);
   double logged = std::stod(estimate[1].str());
-  EXPECT_NEAR(logged, H264FullHdCoefficient(Processors()), 5e-7);
+  EXPECT_NEAR(logged, DecodeCoefficient(*FindDecodeMemProfile(kAvc1), kBand1080, Processors()),
+              5e-7);
   EXPECT_EQ(figures["avc1"], std::to_string(static_cast<int>(logged)));
 
   size_t untrimmed = log.find(L"mark: untrimmed"), forced = log.find(L"mark: forced"),

@@ -1,6 +1,7 @@
 // XMLParse over small fixture documents.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -78,7 +79,7 @@ TEST(XmlParse, FindsAndCountsChildrenByName) {
 TEST(XmlParse, ReadsNamesAndValues) {
   TempDir dir;
   XMLParse parse;
-  ASSERT_EQ(LoadBytes(parse, dir, "<r><v>12</v><e/><w>one<x/>two</w></r>"), 1);
+  ASSERT_EQ(LoadBytes(parse, dir, "<r><v n=\"7\">12</v><e/><w>one<x/>two</w></r>"), 1);
   void** r = parse.GetNode(nullptr, U(L"r"), 0);
   void** v = parse.GetNode(r, U(L"v"), 0);
   void** e = parse.GetNode(r, U(L"e"), 0);
@@ -120,7 +121,29 @@ TEST(XmlParse, ReadsNamesAndValues) {
   EXPECT_EQ(parse.GetNodeValue(nullptr, untouched.get()), 0);
   EXPECT_EQ(parse.GetNodeValue(nullptr), nullptr);
   EXPECT_TRUE(untouched.untouched());
-  EXPECT_EQ(parse.GetNodeName(v, nullptr), 0);  // no buffer to write to
+
+  // Every getter that writes to a caller's buffer answers 0 without one, where
+  // with a buffer it would have answered 1.
+  struct Getter {
+    const char* name;
+    std::function<int(const unsigned short* out)> call;
+  };
+  const Getter getters[] = {
+      {"GetNodeName", [&](const unsigned short* out) { return parse.GetNodeName(v, out); }},
+      {"GetNodeValue", [&](const unsigned short* out) { return parse.GetNodeValue(v, out); }},
+      {"GetElementValue",
+       [&](const unsigned short* out) { return parse.GetElementValue(r, U(L"v"), out); }},
+      {"GetAttributeValue by index",
+       [&](const unsigned short* out) { return parse.GetAttributeValue(v, 0, nullptr, out); }},
+      {"GetAttributeValue by name",
+       [&](const unsigned short* out) { return parse.GetAttributeValue(v, U(L"n"), out); }},
+  };
+  for (const Getter& g : getters) {
+    SCOPED_TRACE(g.name);
+    Out out;
+    EXPECT_EQ(g.call(out.get()), 1);
+    EXPECT_EQ(g.call(nullptr), 0);
+  }
 }
 
 TEST(XmlParse, ReadsAttributesOfElementsOnly) {
@@ -260,44 +283,61 @@ TEST(XmlParse, DocumentLifecycle) {
 // Inputs that nest too deep for TinyXML's recursion, and inputs that crashed
 // or hung TinyXML 2.6 before Debian's patches or read past the end of its
 // buffer: every load returns, with TinyXML's verdict (a declaration alone is
-// a document to it) or our refusal, and the document can be queried after.
+// a document to it) or our refusal, and the document can be queried after:
+// what TinyXML built of the root "a" before it stopped, never the document
+// loaded before.
 TEST(XmlParse, LoadsOrRefusesHostileInput) {
+  struct Root {
+    bool found;
+    int children;            // counted with GetNamedNodeCount(a, null)
+    const char* firstChild;  // its value in the document's bytes; null: no child
+  };
+  const Root none = {false, 0, nullptr}, childless = {true, 0, nullptr};
   struct Case {
     std::string bytes;
     int result;
+    Root root;
     const char* why;
   };
   const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   const Case cases[] = {
-      {Repeat("<a>", 100000) + Repeat("</a>", 100000), 0, "a hundred thousand levels"},
-      {Repeat("<a>", 257) + Repeat("</a>", 257), 0, "one level too deep"},
-      {Repeat("<a>", 256) + Repeat("</a>", 256), 1, "as deep as allowed"},
-      {Repeat("<a>&#x</a>x;", 1000), 0, "end tags hidden in character references"},
-      {"", 0, "empty file"},
-      {"\xEF\xBB\xBF", 0, "only a byte-order mark"},
-      {utf8 + "<a>\xEF", 0, "lone UTF-8 lead byte at the end (CVE-2021-42260)"},
-      {"\xEF\xBB\xBF<a>\xEF\xBB", 0, "truncated sequence after a byte-order mark"},
-      {utf8 + "<a b='\xF0'/>", 1, "lead byte inside a quoted value"},
-      {"<?xml ", 1, "declaration cut after a blank (CVE-2023-34194)"},
-      {"<?xml version=\"1.0\"   ", 1, "declaration cut after its attribute"},
-      {"<a><!--", 0, "unterminated comment"},
-      {"<a><![CDATA[x", 0, "unterminated CDATA"},
-      {"<a b=\"x", 0, "unterminated attribute"},
-      {"<a>&#x", 0, "unterminated character reference"},
-      {"<a>&#99999999999999999999;</a>", 1, "huge character reference"},
-      {"<a>&#x;</a>", 1, "empty character reference"},
-      {std::string("<a/>\0<b>", 8), 1, "NUL after the root"},
-      {"<a></b>", 0, "mismatched end tag"},
+      {Repeat("<a>", 100000) + Repeat("</a>", 100000), 0, none, "a hundred thousand levels"},
+      {Repeat("<a>", 257) + Repeat("</a>", 257), 0, none, "one level too deep"},
+      {Repeat("<a>", 256) + Repeat("</a>", 256), 1, {true, 1, "a"}, "as deep as allowed"},
+      {Repeat("<a>&#x</a>x;", 1000), 0, none, "end tags hidden in character references"},
+      {"", 0, none, "empty file"},
+      {"\xEF\xBB\xBF", 0, none, "only a byte-order mark"},
+      {utf8 + "<a>\xEF", 0, {true, 1, "\xEF"}, "lone UTF-8 lead byte at the end (CVE-2021-42260)"},
+      {"\xEF\xBB\xBF<a>\xEF\xBB", 0, none, "truncated sequence after a byte-order mark"},
+      {utf8 + "<a b='\xF0'/>", 1, childless, "lead byte inside a quoted value"},
+      {"<?xml ", 1, none, "declaration cut after a blank (CVE-2023-34194)"},
+      {"<?xml version=\"1.0\"   ", 1, none, "declaration cut after its attribute"},
+      {"<a><!--", 0, {true, 1, ""}, "unterminated comment"},
+      {"<a><![CDATA[x", 0, {true, 1, "x"}, "unterminated CDATA"},
+      {"<a b=\"x", 0, childless, "unterminated attribute"},
+      {"<a>&#x", 0, childless, "unterminated character reference"},
+      // TinyXML keeps the low byte of a reference too large for any character.
+      {"<a>&#99999999999999999999;</a>", 1, {true, 1, "\xFF"}, "huge character reference"},
+      {"<a>&#x;</a>", 1, {true, 1, ""}, "empty character reference"},
+      {std::string("<a/>\0<b>", 8), 1, childless, "NUL after the root"},
+      {"<a></b>", 0, childless, "mismatched end tag"},
   };
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     XMLParse parse;
+    ASSERT_EQ(LoadBytes(parse, dir, "<a>previous</a>"), 1);
     EXPECT_EQ(LoadBytes(parse, dir, c.bytes), c.result);
     void** a = parse.GetNode(nullptr, U(L"a"), 0);
+    EXPECT_EQ(a != nullptr, c.root.found);
+    EXPECT_EQ(parse.GetNamedNodeCount(a, nullptr), c.root.children);
     Out out;
-    parse.GetNodeValue(a, out.get());
-    parse.GetNamedNodeCount(a, nullptr);
+    EXPECT_EQ(parse.GetNodeValue(a, out.get()), c.root.firstChild ? 1 : 0);
+    if (c.root.firstChild) {
+      EXPECT_EQ(xmltest::ToAnsi(out.text()), c.root.firstChild);
+    } else {
+      EXPECT_TRUE(out.untouched());
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // file's bytes survive, either back in place or in the spool file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -59,6 +60,17 @@ Outcome RunInjection(const qktest::TempDir& dir, const RecoveryCase& c, Fault fa
   return {result, ops.targetWritten, ops.calls};
 }
 
+// True when `now` is `injected` up to some point and `original` after it:
+// the bytes of an edit that stopped there, none moved, none cut off.
+bool IsRewriteCutShort(const Bytes& now, const Bytes& original, const Bytes& injected) {
+  size_t done = 0;
+  while (done < now.size() && done < injected.size() && now[done] == injected[done]) ++done;
+  if (now.size() != std::max(done, original.size())) return false;
+  if (done == now.size()) return true;
+  return std::equal(now.begin() + static_cast<ptrdiff_t>(done), now.end(),
+                    original.begin() + static_cast<ptrdiff_t>(done));
+}
+
 class InjectorRecovery : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(InjectorRecovery, EveryFailedCallLeavesTheBytesSafe) {
@@ -99,6 +111,13 @@ TEST_P(InjectorRecovery, EveryFailedCallLeavesTheBytesSafe) {
       } else if (fault == Fault::kTargetBroken) {
         // The repair could not write the target, so the tail had to go to the spool.
         EXPECT_TRUE(tail.empty()) << "the moved bytes were lost";
+      } else {
+        // Nothing at all could be written after the failure, the spool
+        // included: a spooled tail must still lie in its spool file, and the
+        // target holds the rewrite as far as it got, over the original bytes.
+        // Only a tail that lived in this call's memory can be gone.
+        EXPECT_LE(tail.size(), c.memoryTailLimit) << "a spooled tail was lost";
+        EXPECT_TRUE(IsRewriteCutShort(now, c.file, expected));
       }
     }
     EXPECT_GT(repairs, 0) << "no failure hit the rewrite";

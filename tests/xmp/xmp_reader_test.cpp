@@ -156,6 +156,30 @@ TEST(LoadXmpMetadata, FindsValuesAsElementsOrAttributes) {
   }
 }
 
+// Packets nesting more than 512 elements read as the all-zero record, so that
+// TinyXML's recursion never meets them; 512 levels are still read.
+TEST(LoadXmpMetadata, NestingDeeperThan512ElementsReadsAsNothing) {
+  // x:xmpmeta, rdf:RDF and rdf:Description are the first three levels; the
+  // rest nest below the description, after the value to be found.
+  auto nested = [](int levels) {
+    std::string opens, closes;
+    for (int level = 4; level <= levels; ++level) {
+      opens += "<a>";
+      closes += "</a>";
+    }
+    return Packet("", "<xmpDM:videoAlphaMode>none</xmpDM:videoAlphaMode>" + opens + closes);
+  };
+  struct Case {
+    int levels;
+    XmpMetadata expected;
+  } const cases[] = {
+      {512, Record(0, 0, 0, XmpAlphaNone, {}, XmpFlagPresent)},
+      {513, XmpMetadata()},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Describe(Load(nested(c.levels))), Describe(c.expected)) << c.levels << " levels";
+}
+
 // The text ends at its first NUL or after maxLength bytes; negative sets no limit.
 TEST(LoadXmpMetadata, TextEndsAtNulOrMaxLength) {
   const std::string packet = DumpXmpMetadata(Record(300, 1, 30), 1);

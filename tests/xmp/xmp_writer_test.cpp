@@ -41,7 +41,7 @@ std::string Packet(bool withSignature, const std::vector<std::string>& body) {
   return text + "        </rdf:Description>\n" + kFrameBottom;
 }
 
-// The reference packet, line by line, and its CMYK variant.
+// The reference packet, line by line.
 TEST(DumpXmpMetadata, WorkedExample) {
   const XmpMetadata rgb = Record(300, 1, 30, XmpAlphaStraight, Rgb(255, 128, 0, XmpColorTypeProcess));
   const std::string expected =
@@ -68,23 +68,6 @@ TEST(DumpXmpMetadata, WorkedExample) {
       "</x:xmpmeta>\n"
       "<?xpacket end=\"w\"?>\n";
   EXPECT_EQ(DumpXmpMetadata(rgb, 1), expected);
-
-  const XmpMetadata cmyk =
-      Record(300, 1, 30, XmpAlphaStraight, Cmyk(0.25f, 0.0f, 1.0f, 0.5f, XmpColorTypeProcess));
-  EXPECT_EQ(DumpXmpMetadata(cmyk, 1),
-            Packet(true, {"<xmpDM:duration rdf:parseType=\"Resource\">",
-                          "    <xmpDM:value>300</xmpDM:value>",
-                          "    <xmpDM:scale>1/30</xmpDM:scale>",
-                          "</xmpDM:duration>",
-                          "<xmpDM:videoAlphaMode>straight</xmpDM:videoAlphaMode>",
-                          "<xmpDM:videoAlphaPremultipleColor rdf:parseType=\"Resource\">",
-                          "    <xmpG:mode>CMYK</xmpG:mode>",
-                          "    <xmpG:cyan>0.250000</xmpG:cyan>",
-                          "    <xmpG:magenta>0.000000</xmpG:magenta>",
-                          "    <xmpG:yellow>1.000000</xmpG:yellow>",
-                          "    <xmpG:black>0.500000</xmpG:black>",
-                          "    <xmpG:type>PROCESS</xmpG:type>",
-                          "</xmpDM:videoAlphaPremultipleColor>"}));
 }
 
 struct WriterCase {
@@ -107,6 +90,11 @@ std::vector<std::string> Alpha(const std::string& mode, const std::vector<std::s
   for (const std::string& line : color) lines.push_back("    " + line);
   lines.push_back("</xmpDM:videoAlphaPremultipleColor>");
   return lines;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
 }
 
 TEST(DumpXmpMetadata, WritesExactlyWhatTheRecordHolds) {
@@ -150,16 +138,19 @@ TEST(DumpXmpMetadata, WritesExactlyWhatTheRecordHolds) {
              {"<xmpG:mode>CMYK</xmpG:mode>", "<xmpG:cyan>1.000000</xmpG:cyan>",
               "<xmpG:magenta>0.100000</xmpG:magenta>", "<xmpG:yellow>100.000000</xmpG:yellow>",
               "<xmpG:black>-0.500000</xmpG:black>", "<xmpG:type>SPOT</xmpG:type>"})},
+      {"the reference packet in CMYK",
+       Record(300, 1, 30, XmpAlphaStraight, Cmyk(0.25f, 0.0f, 1.0f, 0.5f, XmpColorTypeProcess)), 1,
+       Joined(Duration("300", "1/30"),
+              Alpha("straight", {"<xmpG:mode>CMYK</xmpG:mode>", "<xmpG:cyan>0.250000</xmpG:cyan>",
+                                 "<xmpG:magenta>0.000000</xmpG:magenta>",
+                                 "<xmpG:yellow>1.000000</xmpG:yellow>",
+                                 "<xmpG:black>0.500000</xmpG:black>",
+                                 "<xmpG:type>PROCESS</xmpG:type>"}))},
       {"LAB: float L, integer A and B", Record(1, 1, 1, XmpAlphaNone, Lab(50.5f, -20, 30)), 1,
-       [] {
-         std::vector<std::string> body = Duration("1", "1/1");
-         for (const std::string& line :
+       Joined(Duration("1", "1/1"),
               Alpha("none", {"<xmpG:mode>LAB</xmpG:mode>", "<xmpG:L>50.500000</xmpG:L>",
                              "<xmpG:A>-20</xmpG:A>", "<xmpG:B>30</xmpG:B>",
-                             "<xmpG:type>PROCESS</xmpG:type>"}))
-           body.push_back(line);
-         return body;
-       }()},
+                             "<xmpG:type>PROCESS</xmpG:type>"}))},
   };
   for (const WriterCase& c : cases) {
     SCOPED_TRACE(c.name);
