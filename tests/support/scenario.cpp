@@ -14,6 +14,8 @@ namespace {
 constexpr wchar_t kScenarioFlag[] = L"--qk-scenario=";
 constexpr wchar_t kFolderFlag[] = L"--qk-dll-folder=";
 constexpr DWORD kChildTimeoutMs = 180000;
+constexpr int kStartAttempts = 5;
+constexpr DWORD kStartRetryMs = 200;
 
 std::map<std::string, ScenarioFunction>& Registry() {
   static std::map<std::string, ScenarioFunction> registry;
@@ -115,11 +117,19 @@ ScenarioResult RunScenario(const char* name, const fs::path& dllFolder, const Ru
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process{};
   std::wstring environment = EnvironmentBlock(options.environment);
-  BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
-                                CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr,
-                                &startup, &process);
+  // Under a heavily loaded Wine a process start is now and then refused
+  // outright; a few spaced attempts keep that from failing a scenario that
+  // never ran.
+  BOOL started = FALSE;
+  for (int attempt = 0; attempt < kStartAttempts && !started; ++attempt) {
+    if (attempt > 0) Sleep(kStartRetryMs);
+    started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                             CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
+                             &process);
+  }
   CloseHandle(writeEnd);
   if (!started) {
+    fprintf(stderr, "scenario: cannot start %s (%lu)\n", name, GetLastError());
     CloseHandle(readEnd);
     return result;
   }
