@@ -27,6 +27,23 @@
 #  define QK_EXTERN_C
 #endif
 
+/* QK_CXX_API is 1 where the headers declare their C++-only parts (the LogFile
+ * class, GetD3DLock's std::mutex), which need the standard library's thread
+ * support. It is 0 in C, when the includer defines QKLOG_C_API_ONLY, and when
+ * the standard library has no std::mutex (MinGW-w64 GCC 12's win32 thread
+ * model): a C++ file that calls only the C functions compiles there too. */
+#if defined(__cplusplus) && !defined(QKLOG_C_API_ONLY)
+#  include <cstddef> /* brings in the standard library's configuration */
+#  if (defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)) || \
+      defined(_LIBCPP_HAS_NO_THREADS)
+#    define QK_CXX_API 0
+#  else
+#    define QK_CXX_API 1
+#  endif
+#else
+#  define QK_CXX_API 0
+#endif
+
 /* One UTF-16 code unit. */
 typedef unsigned short QKWChar;
 
