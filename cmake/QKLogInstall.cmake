@@ -29,3 +29,6 @@ install(FILES ${QKLOG_MSVC_LIB} DESTINATION ${CMAKE_INSTALL_LIBDIR} OPTIONAL)
 if(QKLOG_STRIP_DLL)
   install(FILES $<TARGET_FILE:QK_Log>.debug DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The cross toolchain file consumers configure with, beside the package files.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QK_Log)

@@ -4,7 +4,8 @@
 //
 // Two interfaces over the same code. The record and the C functions below
 // (QKXmpDump, QKXmpLoad) are plain C: any compiler can use them. The C++
-// functions at the end are exported under their C++-decorated names, so the
+// functions at the end (declared where QK_CXX_API is 1, see qk_export.h) are
+// exported under their C++-decorated names, so the
 // record and the string types are part of the symbols. Their callers must be
 // built with the same toolchain as the library (MinGW-w64 GCC, libstdc++ with
 // the C++11 string ABI, the msvcrt C runtime): the std::string that
@@ -145,7 +146,7 @@ QK_EXTERN_C QK_API int QKXmpDump(const XmpMetadata* meta, int withSignature, cha
  * (nothing written) and 0 with the all-zero record when memory runs out. */
 QK_EXTERN_C QK_API int QKXmpLoad(const char* xmpText, int maxLength, XmpMetadata* out);
 
-#ifdef __cplusplus
+#if QK_CXX_API
 
 // The XMP packet for meta (8-bit text, every line ending in "\n"). Non-zero
 // withSignature marks the packet as written by this library. Codes outside
@@ -175,6 +176,6 @@ QK_API XmpMetadata LoadXmpMetadata(const char* xmpText, int maxLength);
 // before the insertion point are never changed). Never throws.
 QK_API bool InjectAsfXmp(const char* path, const uint8_t* xmpData, uint64_t xmpSize,
                          int tolerateTruncated);
-#endif /* __cplusplus */
+#endif /* QK_CXX_API */
 
 #endif  // QK_XMP_H

@@ -9,15 +9,8 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(COPY ${DLL} DESTINATION ${WORK_DIR})
 
-execute_process(
-  COMMAND ${CXX} -std=c++17 -Wall -Wextra -Werror -I${INCLUDE_DIR} ${SOURCE} ${IMPORT_LIB}
-          -static -static-libgcc -static-libstdc++ -o ${WORK_DIR}/c_api_only.exe
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the C-only C++ module did not build:\n${out}\n${err}")
-endif()
-execute_process(COMMAND ${EMULATOR} ${WORK_DIR}/c_api_only.exe RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the C-only C++ module failed (${rc})")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
+run(${CXX} -std=c++17 -Wall -Wextra -Werror -I${INCLUDE_DIR} ${SOURCE} ${IMPORT_LIB}
+    -static -static-libgcc -static-libstdc++ -o ${WORK_DIR}/c_api_only.exe)
+run(${EMULATOR} ${WORK_DIR}/c_api_only.exe)
 message(STATUS "a C++ module without std::mutex built against the headers and ran")
