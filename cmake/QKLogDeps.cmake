@@ -1,7 +1,13 @@
 # Third-party code, installed on the machine by scripts/setup.sh, never copied
 # into the repository.
 
-set(QKLOG_DEPS_DIR "/opt/qklog-deps" CACHE PATH "Where scripts/setup.sh unpacks source dependencies")
+# scripts/setup.sh and CMake read the same environment variable.
+if(DEFINED ENV{QKLOG_DEPS_DIR})
+  set(qklog_default_deps_dir $ENV{QKLOG_DEPS_DIR})
+else()
+  set(qklog_default_deps_dir /opt/qklog-deps)
+endif()
+set(QKLOG_DEPS_DIR "${qklog_default_deps_dir}" CACHE PATH "Where scripts/setup.sh unpacks source dependencies")
 
 if(WIN32)
   # TinyXML from Debian's patched source package, compiled with the cross compiler.

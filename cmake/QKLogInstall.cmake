@@ -20,3 +20,15 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/QK_LogConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/QK_LogConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QK_Log)
+
+# Beside the MinGW import library: the C exports as a .def and as an
+# MSVC-format import library (when llvm-dlltool was there to make it); beside
+# the stripped release DLL, its debug info.
+install(FILES ${QKLOG_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${QKLOG_MSVC_LIB} DESTINATION ${CMAKE_INSTALL_LIBDIR} OPTIONAL)
+if(QKLOG_STRIP_DLL)
+  install(FILES $<TARGET_FILE:QK_Log>.debug DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+# The cross toolchain file consumers configure with, beside the package files.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QK_Log)

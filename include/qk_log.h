@@ -11,7 +11,17 @@
  * be destroyed while another thread still uses it.
  *
  * Ownership: LogFileCreate's handle is freed by LogFileDestroy; the buffer of
- * ReadLogFileBuffer by ReleaseLogFileBuffer. Nothing else is handed out. */
+ * ReadLogFileBuffer by ReleaseLogFileBuffer. Nothing else is handed out.
+ *
+ * Clean-up by date: every time a log is opened (QKLogInit, LogFile, Open,
+ * LogFileCreate), every file in that log's folder whose name starts with a
+ * date, YYYY_MM_DD (four digits, "_", two digits, "_", two digits), older than
+ * yesterday is deleted, whatever it is and whichever log or program wrote it:
+ * 2019_06_30_wedding.mp4 goes as surely as an old archive. Live logs, whose
+ * names start otherwise, are kept. Give every log a folder of its own that
+ * holds nothing but logs; never a user's folder.
+ *
+ * QKLogInit also clears the display adapter table of qk_settings.h. */
 #ifndef QK_LOG_H
 #define QK_LOG_H
 
@@ -21,7 +31,9 @@
 extern "C" {
 #endif
 
-/* Starts the process log (once per process; later calls do nothing more).
+/* Starts the process log (once per process; later calls do nothing more
+ * except clearing the adapter table, see qk_settings.h). Opening it runs the
+ * clean-up by date in the Log folder beside QK_Log.dll.
  * fileName: log file name inside the Log folder; null or empty gives "Log.txt".
  * systemInfo: non-zero starts every new or emptied file with a block that
  * describes the machine. archiveOnOpen: non-zero archives the previous log.
@@ -42,7 +54,8 @@ QK_API void QKLog(const QKWChar* text);
  * nothing. */
 QK_API void QKLogEx(const QKWChar* format, ...);
 
-/* Handle API over LogFile. LogFileCreate returns null unless the log is open. */
+/* Handle API over LogFile. LogFileCreate returns null unless the log is open.
+ * Opening runs the clean-up by date in the folder of path (see above). */
 QK_API void* LogFileCreate(const QKWChar* path, int systemInfo, int archiveOnOpen,
                            unsigned int crashReportOption);
 QK_API void LogFileDestroy(void* handle);          /* null is ignored */
@@ -56,13 +69,17 @@ QK_API void ReleaseLogFileBuffer(QKWChar* buffer); /* null is accepted */
 
 #ifdef __cplusplus
 } /* extern "C" */
+#endif
 
+#if QK_CXX_API
 #include <mutex>
 
 class LogFileImpl;
 
 /* A log file of its own for a module. Open, Close and Log are serialised by
- * the object's mutex; IsOpen is not and must not race Open or Close. */
+ * the object's mutex; IsOpen is not and must not race Open or Close. The
+ * constructor with a path and Open run the clean-up by date in the folder of
+ * that path (see the top of this header). */
 class QK_API LogFile {
  public:
   explicit LogFile(const unsigned short* path = nullptr, int systemInfo = 0,
@@ -86,7 +103,7 @@ class QK_API LogFile {
   LogFileImpl* engine_;
   std::mutex mutex_;
 };
-#endif /* __cplusplus */
+#endif /* QK_CXX_API */
 
 /* Debug output channel: text and images for an optional tracing library,
  * "DbgOut.Dll" in the user's temporary folder, with its entry point

@@ -14,6 +14,12 @@
  * read them and never free them. Devices are passed untyped (an ID3D11Device*
  * or an IDirect3DDevice9*); the library does not reference-count them.
  *
+ * QKLogInit (qk_log.h) clears the adapter table, each time it is called and
+ * without the table's lock: every record handed out before then reads as
+ * zeros from then on, and the slots used so far are not used again (the 32
+ * count for the whole process). Call QKLogInit before any adapter query, and
+ * never while another thread queries.
+ *
  * Thread safety: every function may be called from any thread. Path settings
  * are serialised against each other; the other values are single loads and
  * stores. The D3D lock is only handed out: the library never takes it. */
@@ -124,7 +130,9 @@ QK_API int IsNeedProcessMemorySize(int force, unsigned int thresholdMB);
 
 #ifdef __cplusplus
 } /* extern "C" */
+#endif
 
+#if QK_CXX_API
 #include <mutex>
 
 /* The process-wide lock for modules that share the stored Direct3D devices;
@@ -132,7 +140,7 @@ QK_API int IsNeedProcessMemorySize(int force, unsigned int thresholdMB);
 extern "C" QK_API std::mutex* GetD3DLock(void);
 #else
 /* The process-wide D3D lock, a C++ std::mutex of the library's runtime. */
-QK_API void* GetD3DLock(void);
-#endif /* __cplusplus */
+QK_EXTERN_C QK_API void* GetD3DLock(void);
+#endif /* QK_CXX_API */
 
 #endif /* QK_SETTINGS_H */

@@ -12,8 +12,8 @@
  * counts as 4) and a 0 byte after the data.
  *
  * Thread safety: everything here may run on any number of threads at once,
- * except that GetFileMD5Ex answers in one process-wide buffer that the next
- * call overwrites: copy the text before calling again.
+ * except that GetFileMD5Ex and GetFileMD5ExW answer in one process-wide buffer
+ * that the next call of either overwrites: copy the text before calling again.
  *
  * Ownership: nothing is allocated for the caller. */
 #ifndef QK_UTIL_H
@@ -38,6 +38,12 @@ QK_API int GetFileMD5(const char* path, char* out);
 /* GetFileMD5 into a process-wide 64-byte buffer; returns that buffer, which
  * holds the empty string when the digest could not be made. */
 QK_API char* GetFileMD5Ex(const char* path);
+
+/* GetFileMD5 and GetFileMD5Ex for a path in UTF-16, which can name any file
+ * whatever the ANSI code page. GetFileMD5ExW answers in the same process-wide
+ * buffer as GetFileMD5Ex. */
+QK_API int GetFileMD5W(const QKWChar* path, char* out);
+QK_API char* GetFileMD5ExW(const QKWChar* path);
 
 /* Encodes length bytes of in as Base64 text into out, NUL-terminated. Returns
  * the number of characters, NUL not counted. A length of 0, a negative length,

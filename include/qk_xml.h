@@ -31,7 +31,7 @@
 
 #include "qk_export.h"
 
-#ifdef __cplusplus
+#if QK_CXX_API
 
 class TiXmlDocument;
 
@@ -114,6 +114,6 @@ class QK_API XMLCreate {
   TiXmlDocument* document_;
 };
 
-#endif /* __cplusplus */
+#endif /* QK_CXX_API */
 
 #endif /* QK_XML_H */

@@ -2,8 +2,11 @@
 // its pre-multiplication colour) becomes an XMP packet and back, and a packet
 // can be stored in an ASF (WMV/WMA) file as a top-level object.
 //
-// C++ only: the three functions are exported under their C++-decorated names,
-// so the record and the string types are part of the symbols. Callers must be
+// Two interfaces over the same code. The record and the C functions below
+// (QKXmpDump, QKXmpLoad) are plain C: any compiler can use them. The C++
+// functions at the end (declared where QK_CXX_API is 1, see qk_export.h) are
+// exported under their C++-decorated names, so the
+// record and the string types are part of the symbols. Their callers must be
 // built with the same toolchain as the library (MinGW-w64 GCC, libstdc++ with
 // the C++11 string ABI, the msvcrt C runtime): the std::string that
 // DumpXmpMetadata returns was allocated by the library's operator new, which
@@ -17,15 +20,12 @@
 #ifndef QK_XMP_H
 #define QK_XMP_H
 
-#ifndef __cplusplus
-#error "qk_xmp.h declares C++ functions"
-#endif
+#include "qk_export.h"
 
+#ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "qk_export.h"
 
 // XmpMetadata::Flags bits, set only by LoadXmpMetadata.
 constexpr uint32_t XmpFlagPresent = 0x10000;  // a description element was found
@@ -94,6 +94,59 @@ static_assert(sizeof(XmpVideoAlpha) == 28, "XmpVideoAlpha layout");
 static_assert(offsetof(XmpMetadata, Duration) == 8 && offsetof(XmpMetadata, VideoAlpha) == 24 &&
                   sizeof(XmpMetadata) == 56,
               "XmpMetadata layout");
+#else
+#include <stdint.h>
+
+/* The same record for C: the same names, field order, widths and alignment.
+ * Zero it before use, as the C++ record's defaults do. */
+enum { XmpFlagPresent = 0x10000, XmpFlagSigned = 0x20000 };
+typedef uint32_t XmpAlphaMode;
+enum { XmpAlphaUnset, XmpAlphaPremultiplied, XmpAlphaStraight, XmpAlphaNone };
+typedef uint32_t XmpColorMode;
+enum { XmpColorUnset, XmpColorCMYK, XmpColorRGB, XmpColorLAB };
+typedef uint32_t XmpColorType;
+enum { XmpColorTypeUnset, XmpColorTypeProcess, XmpColorTypeSpot };
+
+typedef struct XmpTime {
+  int64_t Value;
+  int32_t ScaleNumerator;
+  int32_t ScaleDenominator;
+} XmpTime;
+typedef union XmpColorComponent {
+  float Float;
+  int32_t Integer;
+} XmpColorComponent;
+typedef struct XmpColorant {
+  XmpColorMode Mode;
+  XmpColorType Type;
+  XmpColorComponent Components[4];
+} XmpColorant;
+typedef struct XmpVideoAlpha {
+  XmpAlphaMode Mode;
+  XmpColorant PremultipliedColor;
+} XmpVideoAlpha;
+typedef struct XmpMetadata {
+  uint32_t Flags;
+  XmpTime Duration;
+  XmpVideoAlpha VideoAlpha;
+} XmpMetadata;
+#endif /* __cplusplus */
+
+/* DumpXmpMetadata for C. Writes the packet and a NUL into buffer when
+ * capacity is larger than the packet, else only a NUL (when capacity > 0).
+ * Returns the packet's length in bytes, NUL not counted: call with a null
+ * buffer and capacity 0 to learn it. Returns -1, writing nothing, for a null
+ * meta, a negative capacity or a null buffer with room; -1 with the empty
+ * string when memory runs out. */
+QK_EXTERN_C QK_API int QKXmpDump(const XmpMetadata* meta, int withSignature, char* buffer,
+                                 int capacity);
+
+/* LoadXmpMetadata for C: fills *out with the record read from xmpText (same
+ * rules; a null text gives the all-zero record). Returns 1; 0 for a null out
+ * (nothing written) and 0 with the all-zero record when memory runs out. */
+QK_EXTERN_C QK_API int QKXmpLoad(const char* xmpText, int maxLength, XmpMetadata* out);
+
+#if QK_CXX_API
 
 // The XMP packet for meta (8-bit text, every line ending in "\n"). Non-zero
 // withSignature marks the packet as written by this library. Codes outside
@@ -123,5 +176,6 @@ QK_API XmpMetadata LoadXmpMetadata(const char* xmpText, int maxLength);
 // before the insertion point are never changed). Never throws.
 QK_API bool InjectAsfXmp(const char* path, const uint8_t* xmpData, uint64_t xmpSize,
                          int tolerateTruncated);
+#endif /* QK_CXX_API */
 
 #endif  // QK_XMP_H

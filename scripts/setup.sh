@@ -1,20 +1,59 @@
 #!/usr/bin/env bash
-# Installs everything a fresh Debian 12 machine needs to build and test QK_Log,
-# as root. Idempotent: packages already present are not fetched again, and the
-# TinyXML sources are unpacked once into $QKLOG_DEPS (default /opt/qklog-deps).
+# Installs what a fresh Debian 12 machine needs for QK_Log, as root.
+#
+#   bash scripts/setup.sh          everything: the demo, the tests, the benchmarks
+#   bash scripts/setup.sh --demo   only what building and running the demo needs
+#
+# Idempotent: packages already present are not fetched again, and the TinyXML
+# sources are unpacked once into $QKLOG_DEPS_DIR (default /opt/qklog-deps), the
+# folder CMake's QKLOG_DEPS_DIR reads (it takes the same environment variable).
 set -euo pipefail
 
-DEPS_DIR="${QKLOG_DEPS:-/opt/qklog-deps}"
+DEPS_DIR="${QKLOG_DEPS_DIR:-/opt/qklog-deps}"
 
-packages=(
-  build-essential cmake ninja-build pkg-config dpkg-dev
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine64 xvfb x11-utils xdotool
+# Building QK_Log.dll and the demo host, and running the demo under Wine.
+# GoogleTest's sources are here too: the demo's crash section uses a test
+# stand-in of the crash-reporting client, built with the tests' CMake files.
+demo_packages=(
+  cmake
+  ninja-build
+  dpkg-dev
+  g++-mingw-w64-x86-64-posix
+  gcc-mingw-w64-x86-64-posix
+  binutils-mingw-w64-x86-64
+  wine64
+  libgtest-dev
+  googletest
+  # A display for the fault box and Wine's real Direct3D (Mesa's software
+  # rasteriser); the demo uses them when they are installed.
+  xvfb
+  x11-utils
+  xdotool
   libgl1-mesa-dri
-  libgtest-dev googletest
-  libtinyxml-dev
-  libspdlog-dev libfmt-dev libssl-dev
 )
+
+# The tests and benchmarks besides: the native sanitizer build, the
+# MSVC-ABI consumer (clang, lld-link from lld, llvm-dlltool from llvm), the
+# win32-thread-model g++ of the C-only header check, and the benchmarks'
+# baselines. The display the fault-box tests use is in the demo's list.
+test_packages=(
+  build-essential
+  pkg-config
+  libtinyxml-dev
+  clang
+  lld
+  llvm
+  g++-mingw-w64-x86-64-win32
+  libspdlog-dev
+  libfmt-dev
+  libssl-dev
+)
+
+case "${1:-}" in
+  "") packages=("${demo_packages[@]}" "${test_packages[@]}"); what="demo and tests" ;;
+  --demo) packages=("${demo_packages[@]}"); what="demo" ;;
+  *) echo "usage: $0 [--demo]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,39 +61,61 @@ for p in "${packages[@]}"; do
 done
 
 # TinyXML for the cross build comes from Debian's patched source package, which
-# needs a deb-src entry.
-src_list=/etc/apt/sources.list.d/qklog-deb-src.sources
+# needs deb-src entries. They are derived from the machine's own package
+# sources (same URIs, suites, components and keyring), so they follow whatever
+# mirror the machine uses. Both forms Debian 12 may use are read: deb822
+# stanzas in *.sources files and one-line entries in sources.list and *.list.
+list_dir=/etc/apt/sources.list.d
+derived_sources="$list_dir/qklog-deb-src.sources"
+derived_list="$list_dir/qklog-deb-src.list"
+
 need_update=0
-if [ ! -f "$src_list" ]; then
-  cat > "$src_list" <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+write_if_changed() {  # <file> <content>
+  if [ -z "$2" ]; then
+    [ -e "$1" ] && { rm -f "$1"; need_update=1; }
+    return 0
+  fi
+  if [ ! -f "$1" ] || [ "$(cat "$1")" != "$2" ]; then
+    printf '%s\n' "$2" > "$1"
+    echo "setup: wrote $1 (deb-src entries from the machine's own sources)"
+    need_update=1
+  fi
+}
 
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  need_update=1
+deb822_files=()
+for f in "$list_dir"/*.sources; do
+  [ -f "$f" ] && [ "$f" != "$derived_sources" ] && deb822_files+=("$f")
+done
+one_line_files=()
+for f in /etc/apt/sources.list "$list_dir"/*.list; do
+  [ -f "$f" ] && [ "$f" != "$derived_list" ] && one_line_files+=("$f")
+done
+entries="$(dirname "$0")/deb-src-entries.sh"
+deb822=$(bash "$entries" deb822 "${deb822_files[@]}")
+one_line=$(bash "$entries" one-line "${one_line_files[@]}")
+if [ -z "$deb822" ] && [ -z "$one_line" ]; then
+  echo "setup: no deb entry without its deb-src found in /etc/apt; none derived"
 fi
+write_if_changed "$derived_sources" "$deb822"
+write_if_changed "$derived_list" "$one_line"
 
-if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ] || [ ! -d "$DEPS_DIR/tinyxml" ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
+export DEBIAN_FRONTEND=noninteractive
+if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ] || [ ! -f "$DEPS_DIR/tinyxml/tinyxml.h" ]; then
+  echo "setup: updating the package lists"
+  apt-get update
 fi
 if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  echo "setup: installing for the $what: ${missing[*]}"
+  apt-get install -y --no-install-recommends "${missing[@]}"
+else
+  echo "setup: every package for the $what is installed"
 fi
 
 if [ ! -f "$DEPS_DIR/tinyxml/tinyxml.h" ]; then
+  echo "setup: fetching and unpacking Debian's TinyXML source package into $DEPS_DIR/tinyxml"
   rm -rf "$DEPS_DIR/tinyxml.tmp"
   mkdir -p "$DEPS_DIR/tinyxml.tmp"
-  ( cd "$DEPS_DIR/tinyxml.tmp" && apt-get source -qq tinyxml >/dev/null )
+  ( cd "$DEPS_DIR/tinyxml.tmp" && apt-get source tinyxml )
   src=$(find "$DEPS_DIR/tinyxml.tmp" -maxdepth 1 -mindepth 1 -type d -name 'tinyxml-*' | head -n 1)
   [ -n "$src" ] && [ -f "$src/tinyxml.h" ] || { echo "setup: tinyxml sources not unpacked" >&2; exit 1; }
   rm -rf "$DEPS_DIR/tinyxml"
@@ -62,4 +123,4 @@ if [ ! -f "$DEPS_DIR/tinyxml/tinyxml.h" ]; then
   rm -rf "$DEPS_DIR/tinyxml.tmp"
 fi
 
-echo "setup: ready (TinyXML sources in $DEPS_DIR/tinyxml)"
+echo "setup: ready for the $what (TinyXML sources in $DEPS_DIR/tinyxml)"

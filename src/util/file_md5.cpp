@@ -7,6 +7,7 @@
 #include <new>
 
 #include "log/text_convert.h"
+#include "log/wide_string.h"
 #include "qk_util.h"
 #include "util/md5_checksum.h"
 
@@ -42,17 +43,13 @@ class FileHandle {
 
 void file_md5::SetReadFunction(ReadFunction read) { g_read = read ? read : ReadFromFile; }
 
-int GetFileMD5(const char* path, char* out) {
-  if (path == nullptr || out == nullptr) return 0;
-  // A path the conversion would cut could name another file: refuse it.
-  if (strnlen(path, kConvertUnits) >= static_cast<size_t>(kConvertUnits)) return 0;
-  wchar_t widePath[kConvertUnits];
-  widePath[0] = L'\0';
-  const wchar_t* wide = AnsiToWide(widePath, path, kConvertUnits);
-  if (wide[0] == L'\0') return 0;
+namespace {
 
+// The digest of the file at a UTF-16 path; the common end of both path forms.
+int DigestFile(const wchar_t* path, char* out) {
+  if (path[0] == L'\0') return 0;
   // Other handles may read the file meanwhile, none may write it.
-  FileHandle file(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  FileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.valid()) return 0;
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[file_md5::kReadBytes + 1]);
@@ -70,11 +67,37 @@ int GetFileMD5(const char* path, char* out) {
   return 1;
 }
 
-char* GetFileMD5Ex(const char* path) {
-  char text[CMD5Checksum::kTextBytes];
-  if (GetFileMD5(path, text))
-    memcpy(g_lastText, text, sizeof text);
+// Both Ex forms answer in the one shared buffer.
+char* KeepLastDigest(int ok, const char* text) {
+  if (ok)
+    memcpy(g_lastText, text, CMD5Checksum::kTextBytes);
   else
     g_lastText[0] = '\0';
   return g_lastText;
+}
+
+}  // namespace
+
+int GetFileMD5(const char* path, char* out) {
+  if (path == nullptr || out == nullptr) return 0;
+  // A path the conversion would cut could name another file: refuse it.
+  if (strnlen(path, kConvertUnits) >= static_cast<size_t>(kConvertUnits)) return 0;
+  wchar_t widePath[kConvertUnits];
+  widePath[0] = L'\0';
+  return DigestFile(AnsiToWide(widePath, path, kConvertUnits), out);
+}
+
+int GetFileMD5W(const QKWChar* path, char* out) {
+  if (path == nullptr || out == nullptr) return 0;
+  return DigestFile(AsWide(path), out);
+}
+
+char* GetFileMD5Ex(const char* path) {
+  char text[CMD5Checksum::kTextBytes];
+  return KeepLastDigest(GetFileMD5(path, text), text);
+}
+
+char* GetFileMD5ExW(const QKWChar* path) {
+  char text[CMD5Checksum::kTextBytes];
+  return KeepLastDigest(GetFileMD5W(path, text), text);
 }

@@ -11,12 +11,14 @@
 #include "log/text_convert.h"
 #include "qk_util.h"
 #include "support/temp_dir.h"
+#include "support/wide_text.h"
 #include "util/file_md5.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using qktest::TempDir;
+using qktest::U;
 
 constexpr size_t kTwoMiB = 2 * 1024 * 1024;
 constexpr char kEmptyDigest[] = "d41d8cd98f00b204e9800998ecf8427e";  // RFC 1321, appendix A.5
@@ -78,7 +80,65 @@ TEST_F(FileDigest, MatchesTheDataDigestAroundTheReadSize) {
       EXPECT_STREQ(out, kEmptyDigest);
     }
     EXPECT_STREQ(GetFileMD5Ex(ansi.c_str()), out) << size;
+
+    char wideOut[33];
+    ASSERT_EQ(GetFileMD5W(U(path.wstring()), wideOut), 1) << size;
+    EXPECT_STREQ(wideOut, out) << size;
+    EXPECT_STREQ(GetFileMD5ExW(U(path.wstring())), out) << size;
   }
+}
+
+// Names no Western ANSI code page can spell: only the UTF-16 forms reach them.
+TEST_F(FileDigest, WidePathsNameFilesOutsideTheAnsiCodePage) {
+  const std::wstring names[] = {
+      L"\u6620\u50cf.wmv",                                      // Japanese
+      L"\u0432\u0438\u0434\u0435\u043e.wmv",                    // Cyrillic
+      L"\u30af\u30ea\u30c3\u30d7-\u043a\u043b\u0438\u043f.wmv",  // both in one name
+  };
+  for (const std::wstring& name : names) {
+    std::vector<unsigned char> bytes;
+    fs::path path = MakeFile(name, 3000 + name.size(), &bytes);
+    const std::string expected = DataDigest(bytes);
+    char out[33];
+    ASSERT_EQ(GetFileMD5W(U(path.wstring()), out), 1) << path;
+    EXPECT_EQ(std::string(out), expected);
+    EXPECT_EQ(std::string(GetFileMD5ExW(U(path.wstring()))), expected);
+
+    // Where the code page cannot spell the name, the 8-bit form names no file.
+    std::string ansi = Ansi(path);
+    wchar_t back[kConvertUnits];
+    if (std::wstring(AnsiToWide(back, ansi.c_str(), kConvertUnits)) != path.wstring()) {
+      strcpy(out, kUntouched);
+      EXPECT_EQ(GetFileMD5(ansi.c_str(), out), 0) << ansi;
+      EXPECT_STREQ(out, kUntouched);
+    }
+  }
+}
+
+TEST_F(FileDigest, WidePathRefusalsMatchTheAnsiForm) {
+  std::vector<unsigned char> bytes;
+  fs::path good = MakeFile(L"good.bin", 100, &bytes);
+  const std::wstring refused[] = {
+      (dir_ / L"\u6620\u50cf-missing.wmv").wstring(),
+      (dir_ / L"\u043d\u0435\u0442" / L"missing.bin").wstring(),
+      dir_.path().wstring(),  // a folder
+      L"",
+  };
+  for (const std::wstring& path : refused) {
+    char out[33];
+    strcpy(out, kUntouched);
+    EXPECT_EQ(GetFileMD5W(U(path), out), 0);
+    EXPECT_STREQ(out, kUntouched);
+    PrimeLastDigest();
+    EXPECT_STREQ(GetFileMD5ExW(U(path)), "");
+  }
+  char out[33];
+  strcpy(out, kUntouched);
+  EXPECT_EQ(GetFileMD5W(nullptr, out), 0);
+  EXPECT_STREQ(out, kUntouched);
+  EXPECT_EQ(GetFileMD5W(U(good.wstring()), nullptr), 0);
+  PrimeLastDigest();
+  EXPECT_STREQ(GetFileMD5ExW(nullptr), "");
 }
 
 TEST_F(FileDigest, PathInTheAnsiCodePageIsConvertedNotWidened) {
