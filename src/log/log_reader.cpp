@@ -1,0 +1,218 @@
+#include "log/log_reader.h"
+
+#include <cstring>
+
+#include "log/utf16_to_utf8.h"
+
+namespace {
+
+const char kBannerHeader[] = "-------------------Your System-------------------";
+const char kBannerFooter[] = "-------------------------------------------------";
+const char kMemoryStatusStart[] = "Memory:\t\tPhys(";
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline bool IsUnit(const uint8_t* units, size_t index, uint8_t low, uint8_t high) {
+  return units[2 * index] == low && units[2 * index + 1] == high;
+}
+inline bool IsMark(const uint8_t* units, size_t index) { return IsUnit(units, index, 0xFF, 0xFE); }
+
+// Whether the units from `index` on begin like a record header: "#dddd-".
+bool StartsLikeHeader(const uint8_t* units, size_t index, size_t count) {
+  if (index + 6 > count || !IsUnit(units, index, '#', 0) || !IsUnit(units, index + 5, '-', 0)) return false;
+  for (size_t i = index + 1; i < index + 5; ++i) {
+    if (units[2 * i + 1] != 0 || units[2 * i] < '0' || units[2 * i] > '9') return false;
+  }
+  return true;
+}
+
+bool Equals(const std::string& line, const char* text) { return line == text; }
+
+bool StartsWith(const std::string& line, const char* text) {
+  return line.compare(0, std::strlen(text), text) == 0;
+}
+
+}  // namespace
+
+bool ParseRecordHeader(const char* line, size_t size, int64_t* thread) {
+  // "#YYYY-MM-DD hh:mm:ss.mmm#[" is 26 characters; "<digits>]  " follows.
+  static const char kShape[] = "#dddd-dd-dd dd:dd:dd.ddd#[";
+  if (size < 30) return false;
+  for (size_t i = 0; i < 26; ++i) {
+    if (kShape[i] == 'd' ? !IsDigit(line[i]) : line[i] != kShape[i]) return false;
+  }
+  size_t i = 26;
+  bool negative = line[i] == '-';
+  if (negative) ++i;
+  size_t digitsStart = i;
+  int64_t value = 0;
+  while (i < size && IsDigit(line[i]) && i - digitsStart < 11) value = value * 10 + (line[i++] - '0');
+  if (i == digitsStart || i + 3 > size) return false;
+  if (line[i] != ']' || line[i + 1] != ' ' || line[i + 2] != ' ') return false;
+  if (thread != nullptr) *thread = negative ? -value : value;
+  return true;
+}
+
+std::string DescribeLogProblems(unsigned problems) {
+  std::string text;
+  auto add = [&text](const char* part) {
+    if (!text.empty()) text += "; ";
+    text += part;
+  };
+  if (problems & kLogNoByteOrderMark) add("does not begin with the byte-order mark FF FE (not a UTF-16 log)");
+  if (problems & kLogOddByteCount) add("odd byte count (a lone last byte)");
+  if (problems & kLogTruncated) add("truncated (the last line has no line end)");
+  return text;
+}
+
+LogReader::LogReader(Sink sink) : sink_(std::move(sink)) {}
+
+void LogReader::Feed(const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  offset_ += size;
+  if (problems_ & kLogNoByteOrderMark) return;
+  if (carry_.empty()) {
+    Consume(data, size);
+    return;
+  }
+  std::vector<uint8_t> joined;
+  joined.swap(carry_);
+  joined.insert(joined.end(), data, data + size);
+  Consume(joined.data(), joined.size());
+}
+
+void LogReader::Consume(const uint8_t* data, size_t size) {
+  if (!started_) {
+    if (size < 2) {
+      carry_.assign(data, data + size);
+      return;
+    }
+    started_ = true;
+    if (data[0] != 0xFF || data[1] != 0xFE) {
+      problems_ |= kLogNoByteOrderMark;
+      return;
+    }
+  }
+  // Line feeds are the units 0A 00 at even offsets.
+  size_t lineStart = 0;
+  const uint8_t* at = data;
+  const uint8_t* end = data + size;
+  while (at < end) {
+    const uint8_t* found = static_cast<const uint8_t*>(std::memchr(at, 0x0A, end - at));
+    if (found == nullptr) break;
+    size_t offset = found - data;
+    if (offset % 2 == 0 && offset + 1 < size && found[1] == 0) {
+      Line(data + lineStart, (offset - lineStart) / 2);
+      lineStart = offset + 2;
+    }
+    at = found + 1;
+  }
+  carry_.assign(data + lineStart, end);
+}
+
+void LogReader::Line(const uint8_t* units, size_t count) {
+  if (count > 0 && IsUnit(units, count - 1, 0x0D, 0)) --count;
+  for (;;) {
+    while (count > 0 && IsMark(units, 0)) {
+      units += 2;
+      --count;
+    }
+    // A mark in front of a record header inside a line: the engine reopened
+    // the file after a record was cut short.
+    size_t split = 1;
+    while (split + 1 < count && !(IsMark(units, split) && StartsLikeHeader(units, split + 1, count))) ++split;
+    if (split + 1 >= count) break;
+    LinePart(units, split);
+    units += 2 * split;
+    count -= split;
+  }
+  LinePart(units, count);
+}
+
+void LogReader::LinePart(const uint8_t* units, size_t count) {
+  line_.clear();
+  AppendUtf16LeAsUtf8(units, count, &line_);
+  auto append = [this] {
+    entry_.text += line_;
+    entry_.text += '\n';
+    pending_ = true;
+  };
+  auto start = [this](LogEntryKind kind) {
+    Emit();
+    entry_.kind = kind;
+    entry_.thread = 0;
+  };
+
+  if (bannerOpen_) {
+    append();
+    if (Equals(line_, kBannerFooter)) {
+      bannerOpen_ = false;
+      bannerTail_ = true;
+    }
+    return;
+  }
+  if (bannerTail_) {
+    bannerTail_ = false;
+    if (line_.empty()) {
+      append();
+      return;
+    }
+  }
+  int64_t thread = 0;
+  if (ParseRecordHeader(line_.data(), line_.size(), &thread)) {
+    start(LogEntryKind::Record);
+    entry_.thread = thread;
+    append();
+  } else if (Equals(line_, kBannerHeader)) {
+    start(LogEntryKind::Banner);
+    bannerOpen_ = true;
+    append();
+  } else if (StartsWith(line_, kMemoryStatusStart)) {
+    start(LogEntryKind::MemoryStatus);
+    append();
+    Emit();
+  } else if (pending_ && (entry_.kind == LogEntryKind::Record || entry_.kind == LogEntryKind::Other)) {
+    append();  // a further line of the message
+  } else {
+    start(LogEntryKind::Other);
+    append();
+  }
+}
+
+void LogReader::Emit() {
+  if (!pending_) return;
+  sink_(entry_);
+  entry_.text.clear();
+  pending_ = false;
+}
+
+void LogReader::Flush() {
+  if (!bannerOpen_) Emit();
+}
+
+unsigned LogReader::Finish() {
+  if (!started_ && !carry_.empty()) problems_ |= kLogNoByteOrderMark;
+  if (!(problems_ & kLogNoByteOrderMark)) {
+    if (carry_.size() % 2 != 0) {
+      problems_ |= kLogOddByteCount;
+      carry_.pop_back();
+    }
+    size_t units = carry_.size() / 2;
+    size_t marks = 0;
+    while (marks < units && IsMark(carry_.data(), marks)) ++marks;
+    // Marks alone end every file the engine has just (re)opened.
+    if (marks < units) {
+      problems_ |= kLogTruncated;
+      Line(carry_.data(), units);
+    }
+  }
+  bannerOpen_ = false;
+  Emit();
+  bannerTail_ = false;
+  carry_.clear();
+  started_ = false;
+  offset_ = 0;
+  unsigned problems = problems_;
+  problems_ = 0;
+  return problems;
+}

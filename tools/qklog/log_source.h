@@ -1,0 +1,25 @@
+// Finding the files of one log from a command-line path, and reading them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "log/log_reader.h"
+
+struct LogSource {
+  std::string display;                      // the path as given
+  std::vector<std::filesystem::path> files;  // in time order
+  std::filesystem::path live;               // the live file; empty for a lone archive
+};
+
+// A log file: that file, preceded by its archives in the same folder when it
+// is a live file. A folder: the log called `name` in it, or its only log.
+// Returns an exit code; on failure the reason is already on stderr.
+int FindLogSource(const std::string& path, const std::string& name, LogSource* source);
+
+// Reads one whole file through `reader`, 1 MiB at a time, and finishes it:
+// *problems receives LogReader::Finish's bits. False (with *error set) when the
+// file cannot be opened or read.
+bool ReadLogFile(const std::filesystem::path& file, LogReader* reader, unsigned* problems,
+                 std::string* error);
