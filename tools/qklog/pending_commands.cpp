@@ -1,2 +1,0 @@
-#include "commands.h"
-int LogStatsCommand(const Args&) { return 2; }
