@@ -22,9 +22,16 @@ const char kUsage[] =
 constexpr uint64_t kStdinLimit = 0xFFFFFFFFull;  // GetDataMD5 takes a 32-bit length
 
 // md5sum's escaping: a name holding "\" or a line feed is written with those
-// escaped and the line starts with "\".
+// escaped and the line starts with "\". On Windows "\" separates folders and
+// names hold no line feeds, so names are written as they are.
+#if defined(_WIN32)
+constexpr const char* kEscaped = "\n";
+#else
+constexpr const char* kEscaped = "\\\n";
+#endif
+
 std::string EscapedLine(const std::string& digest, const std::string& name) {
-  if (name.find_first_of("\\\n") == std::string::npos) return digest + "  " + name + "\n";
+  if (name.find_first_of(kEscaped) == std::string::npos) return digest + "  " + name + "\n";
   std::string escaped;
   for (char c : name) {
     if (c == '\\') {
