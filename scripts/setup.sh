@@ -13,6 +13,7 @@ packages=(
   libgtest-dev googletest
   libtinyxml-dev
   libspdlog-dev libfmt-dev libssl-dev
+  ffmpeg  # ASF files for the qklog tests
 )
 
 missing=()
