@@ -26,10 +26,42 @@ bool StartsLikeHeader(const uint8_t* units, size_t index, size_t count) {
   return true;
 }
 
-bool Equals(const std::string& line, const char* text) { return line == text; }
+bool UnitsStartWith(const uint8_t* units, size_t count, const char* text) {
+  size_t length = std::strlen(text);
+  if (count < length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (!IsUnit(units, i, static_cast<uint8_t>(text[i]), 0)) return false;
+  }
+  return true;
+}
 
-bool StartsWith(const std::string& line, const char* text) {
-  return line.compare(0, std::strlen(text), text) == 0;
+bool UnitsEqual(const uint8_t* units, size_t count, const char* text) {
+  return count == std::strlen(text) && UnitsStartWith(units, count, text);
+}
+
+// The first units of a line as ASCII characters (others as 0x01), at most `room`.
+size_t AsciiPrefix(const uint8_t* units, size_t count, char* out, size_t room) {
+  size_t n = count < room ? count : room;
+  for (size_t i = 0; i < n; ++i) {
+    out[i] = (units[2 * i + 1] == 0 && units[2 * i] < 0x80) ? static_cast<char>(units[2 * i]) : '\x01';
+  }
+  return n;
+}
+
+// The index (from 1) of the first mark in the line that is directly followed
+// by a record header; 0 when there is none. Marks are rare: look for their
+// FE byte with memchr.
+size_t FindMarkBeforeHeader(const uint8_t* units, size_t count) {
+  const uint8_t* end = units + 2 * count;
+  const uint8_t* at = units + 2;
+  while (at < end) {
+    const uint8_t* found = static_cast<const uint8_t*>(std::memchr(at, 0xFE, end - at));
+    if (found == nullptr) return 0;
+    size_t offset = found - units;
+    if (offset % 2 == 1 && found[-1] == 0xFF && StartsLikeHeader(units, offset / 2 + 1, count)) return offset / 2;
+    at = found + 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -71,17 +103,42 @@ void LogReader::Feed(const uint8_t* data, size_t size) {
   if (size == 0) return;
   offset_ += size;
   if (problems_ & kLogNoByteOrderMark) return;
-  if (carry_.empty()) {
-    Consume(data, size);
-    return;
+  if (!carry_.empty()) {
+    // Complete the carried line from the new bytes alone, rather than joining
+    // everything: a fresh block per piece would cost far more than the copy.
+    size_t take = size;
+    bool complete = false;
+    if (carry_.size() % 2 == 1 && carry_.back() == 0x0A && data[0] == 0) {
+      take = 1;  // the line end straddles the pieces
+      complete = true;
+    } else {
+      for (const uint8_t* at = data; at < data + size;) {
+        const uint8_t* found = static_cast<const uint8_t*>(std::memchr(at, 0x0A, data + size - at));
+        if (found == nullptr) break;
+        size_t offset = found - data;
+        if ((carry_.size() + offset) % 2 == 0 && offset + 1 < size && found[1] == 0) {
+          take = offset + 2;
+          complete = true;
+          break;
+        }
+        at = found + 1;
+      }
+    }
+    carry_.insert(carry_.end(), data, data + take);
+    data += take;
+    size -= take;
+    if (complete || !started_) {
+      std::vector<uint8_t> line;
+      line.swap(carry_);
+      Consume(line.data(), line.size());
+    }
+    if (size == 0) return;
   }
-  std::vector<uint8_t> joined;
-  joined.swap(carry_);
-  joined.insert(joined.end(), data, data + size);
-  Consume(joined.data(), joined.size());
+  Consume(data, size);
 }
 
 void LogReader::Consume(const uint8_t* data, size_t size) {
+  if (problems_ & kLogNoByteOrderMark) return;
   if (!started_) {
     if (size < 2) {
       carry_.assign(data, data + size);
@@ -119,9 +176,8 @@ void LogReader::Line(const uint8_t* units, size_t count) {
     }
     // A mark in front of a record header inside a line: the engine reopened
     // the file after a record was cut short.
-    size_t split = 1;
-    while (split + 1 < count && !(IsMark(units, split) && StartsLikeHeader(units, split + 1, count))) ++split;
-    if (split + 1 >= count) break;
+    size_t split = FindMarkBeforeHeader(units, count);
+    if (split == 0) break;
     LinePart(units, split);
     units += 2 * split;
     count -= split;
@@ -130,10 +186,10 @@ void LogReader::Line(const uint8_t* units, size_t count) {
 }
 
 void LogReader::LinePart(const uint8_t* units, size_t count) {
-  line_.clear();
-  AppendUtf16LeAsUtf8(units, count, &line_);
-  auto append = [this] {
-    entry_.text += line_;
+  // Classify on the units themselves (every marker is ASCII) and convert the
+  // line straight into the entry's text.
+  auto append = [this, units, count] {
+    AppendUtf16LeAsUtf8(units, count, &entry_.text);
     entry_.text += '\n';
     pending_ = true;
   };
@@ -145,7 +201,7 @@ void LogReader::LinePart(const uint8_t* units, size_t count) {
 
   if (bannerOpen_) {
     append();
-    if (Equals(line_, kBannerFooter)) {
+    if (UnitsEqual(units, count, kBannerFooter)) {
       bannerOpen_ = false;
       bannerTail_ = true;
     }
@@ -153,21 +209,24 @@ void LogReader::LinePart(const uint8_t* units, size_t count) {
   }
   if (bannerTail_) {
     bannerTail_ = false;
-    if (line_.empty()) {
+    if (count == 0) {
       append();
       return;
     }
   }
+  // The header is at most 26 + 1 + 11 + 3 characters.
+  char head[44] = {};
+  size_t headSize = AsciiPrefix(units, count, head, sizeof head);
   int64_t thread = 0;
-  if (ParseRecordHeader(line_.data(), line_.size(), &thread)) {
+  if (ParseRecordHeader(head, headSize, &thread)) {
     start(LogEntryKind::Record);
     entry_.thread = thread;
     append();
-  } else if (Equals(line_, kBannerHeader)) {
+  } else if (UnitsEqual(units, count, kBannerHeader)) {
     start(LogEntryKind::Banner);
     bannerOpen_ = true;
     append();
-  } else if (StartsWith(line_, kMemoryStatusStart)) {
+  } else if (UnitsStartWith(units, count, kMemoryStatusStart)) {
     start(LogEntryKind::MemoryStatus);
     append();
     Emit();

@@ -62,7 +62,6 @@ class LogReader {
   bool pending_ = false;    // entry_ holds lines not yet handed over
   bool bannerOpen_ = false; // inside the banner, before its footer
   bool bannerTail_ = false; // after the footer: one blank line still belongs to it
-  std::string line_;        // scratch: one line in UTF-8
   std::vector<uint8_t> carry_;  // bytes of an incomplete line (or unit)
   uint64_t offset_ = 0;
   bool started_ = false;    // the byte-order mark at the start was checked

@@ -1,5 +1,7 @@
 #include "log/utf16_to_utf8.h"
 
+#include <cstring>
+
 namespace {
 
 inline uint32_t UnitAt(const uint8_t* bytes, size_t index) {
@@ -32,6 +34,18 @@ void AppendUtf16LeAsUtf8(const uint8_t* bytes, size_t units, std::string* out) {
   out->resize(start + units);
   char* dst = &(*out)[start];
   size_t i = 0;
+  // Four units at a time while they are all ASCII.
+  for (; i + 4 <= units; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, bytes + 2 * i, sizeof word);
+    if ((word & 0xFF80FF80FF80FF80ull) != 0) break;
+    const uint8_t* b = bytes + 2 * i;
+    dst[0] = static_cast<char>(b[0]);
+    dst[1] = static_cast<char>(b[2]);
+    dst[2] = static_cast<char>(b[4]);
+    dst[3] = static_cast<char>(b[6]);
+    dst += 4;
+  }
   while (i < units && bytes[2 * i + 1] == 0 && bytes[2 * i] < 0x80) {
     *dst++ = static_cast<char>(bytes[2 * i]);
     ++i;

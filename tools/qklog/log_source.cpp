@@ -96,7 +96,8 @@ bool ReadLogFile(const fs::path& file, LogReader* reader, unsigned* problems, st
     *error = "cannot open the file";
     return false;
   }
-  std::vector<char> buffer(1 << 20);
+  // One buffer for every file: fresh memory is slow to touch on some machines.
+  static std::vector<char> buffer(1 << 20);
   for (;;) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     std::streamsize got = in.gcount();
