@@ -1,9 +1,11 @@
-// libFuzzer target: the log reader over any bytes, fed in pieces whose sizes
-// the input chooses, with the checks every entry must pass.
+// libFuzzer target: the log reader over any bytes, fed whole and in pieces
+// whose size the input chooses: every entry must pass its checks, pieces must
+// not change the entries, and Flush must not change the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "log/log_filter.h"
 #include "log/log_reader.h"
@@ -29,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   filter.since = "2024-03-05 14:07";
   filter.grep = "x";
   uint64_t entries = 0;
+  std::string flushed;
   LogReader reader([&](const LogEntry& entry) {
     ++entries;
+    flushed += entry.text;
     Check(!entry.text.empty() && entry.text.back() == '\n');
     if (entry.kind == LogEntryKind::Record) {
       int64_t thread = 0;
@@ -42,13 +46,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     filter.Matches(entry);
     stats.Add(entry);
   });
+  std::vector<std::string> whole, pieces;
+  LogReader wholeReader([&](const LogEntry& entry) { whole.push_back(entry.text); });
+  LogReader pieceReader([&](const LogEntry& entry) { pieces.push_back(entry.text); });
+  wholeReader.Feed(data, size);
   for (size_t at = 0; at < size; at += piece) {
-    reader.Feed(data + at, size - at < piece ? size - at : piece);
+    size_t n = size - at < piece ? size - at : piece;
+    reader.Feed(data + at, n);
+    pieceReader.Feed(data + at, n);
     if ((at / piece) % 3 == 2) reader.Flush();
   }
   Check(reader.Offset() == size);
   unsigned problems = reader.Finish();
+  Check(wholeReader.Finish() == problems && pieceReader.Finish() == problems);
   Check((problems & kLogOddByteCount) == 0 || size % 2 == 1);
+  Check(whole == pieces);
+  std::string wholeText;
+  for (const std::string& text : whole) wholeText += text;
+  Check(flushed == wholeText);
   RenderMinuteHistogram(stats.stats().perMinute, 10, 20);
   return 0;
 }
