@@ -21,15 +21,8 @@ const char kUsage[] =
 
 int AsfListCommand(const Args& args) {
   CommandLine line;
-  std::string error;
-  if (!ParseCommandLine(args, {}, {}, &line, &error)) {
-    ReportError("asf list", error);
-    return kExitBadInput;
-  }
-  if (line.Has("--help")) {
-    Print(kUsage);
-    return kExitOk;
-  }
+  int exitCode = kExitOk;
+  if (!StartCommand("asf list", args, {}, {}, kUsage, &line, &exitCode)) return exitCode;
   if (line.positional.size() != 1) {
     ReportError("asf list", "takes one FILE (see qklog asf list --help)");
     return kExitBadInput;

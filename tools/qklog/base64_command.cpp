@@ -84,15 +84,8 @@ int Decode(const std::string& name, const std::string& input) {
 
 int Base64Command(const Args& args) {
   CommandLine line;
-  std::string error;
-  if (!ParseCommandLine(args, {}, {"-d", "--decode"}, &line, &error)) {
-    ReportError("base64", error);
-    return kExitBadInput;
-  }
-  if (line.Has("--help")) {
-    Print(kUsage);
-    return kExitOk;
-  }
+  int exitCode = kExitOk;
+  if (!StartCommand("base64", args, {}, {"-d", "--decode"}, kUsage, &line, &exitCode)) return exitCode;
   if (line.positional.size() > 1) {
     ReportError("base64", "takes at most one FILE");
     return kExitBadInput;

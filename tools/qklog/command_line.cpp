@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "output.h"
+
 bool ParseCommandLine(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
                       const std::set<std::string>& flagOptions, CommandLine* line, std::string* error) {
   bool optionsEnded = false;
@@ -49,4 +51,21 @@ bool ParseCommandLine(const std::vector<std::string>& args, const std::set<std::
 
 void ReportError(const std::string& what, const std::string& reason) {
   std::fprintf(stderr, "qklog: %s: %s\n", what.c_str(), reason.c_str());
+}
+
+bool StartCommand(const std::string& name, const std::vector<std::string>& args,
+                  const std::set<std::string>& valueOptions, const std::set<std::string>& flagOptions,
+                  const char* usage, CommandLine* line, int* exitCode) {
+  std::string error;
+  if (!ParseCommandLine(args, valueOptions, flagOptions, line, &error)) {
+    ReportError(name, error + " (see qklog " + name + " --help)");
+    *exitCode = kExitBadInput;
+    return false;
+  }
+  if (line->Has("--help")) {
+    Print(usage);
+    *exitCode = kExitOk;
+    return false;
+  }
+  return true;
 }

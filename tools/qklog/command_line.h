@@ -31,5 +31,12 @@ struct CommandLine {
 bool ParseCommandLine(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
                       const std::set<std::string>& flagOptions, CommandLine* line, std::string* error);
 
+// The start of every subcommand: parses `args`, prints `usage` for --help.
+// Returns false when the subcommand is already done, *exitCode then being
+// its result (0 after --help, 2 after a bad option, with the reason on stderr).
+bool StartCommand(const std::string& name, const std::vector<std::string>& args,
+                  const std::set<std::string>& valueOptions, const std::set<std::string>& flagOptions,
+                  const char* usage, CommandLine* line, int* exitCode);
+
 // "qklog: <what>: <reason>" on stderr.
 void ReportError(const std::string& what, const std::string& reason);

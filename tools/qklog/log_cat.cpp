@@ -1,4 +1,5 @@
 // qklog log cat: a log's archives and live file as UTF-8, entry by entry.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -33,15 +34,10 @@ constexpr int kFollowIntervalMs = 200;
 
 int LogCatCommand(const Args& args) {
   CommandLine line;
-  std::string error;
-  if (!ParseCommandLine(args, {"--name", "--thread", "--since", "--until", "--grep"}, {"--follow"},
-                        &line, &error)) {
-    ReportError("log cat", error + " (see qklog log cat --help)");
-    return kExitBadInput;
-  }
-  if (line.Has("--help")) {
-    Print(kUsage);
-    return kExitOk;
+  int exitCode = kExitOk;
+  if (!StartCommand("log cat", args, {"--name", "--thread", "--since", "--until", "--grep"}, {"--follow"},
+                    kUsage, &line, &exitCode)) {
+    return exitCode;
   }
   if (line.positional.empty()) {
     ReportError("log cat", "no PATH given (see qklog log cat --help)");
@@ -108,14 +104,7 @@ int LogCatCommand(const Args& args) {
                              bytes.substr(0, LogFollower::kHeadBytes));
         FollowForever(&follower, kFollowIntervalMs, [] { FlushOutput(); });
       }
-      unsigned problems = 0;
-      if (!ReadLogFile(file, &reader, &problems, &error)) {
-        ReportError(file.u8string(), error);
-        status = kExitBadInput;
-      } else if (problems != 0) {
-        ReportError(file.u8string(), DescribeLogProblems(problems));
-        status = kExitBadInput;
-      }
+      status = std::max(status, ReadLogFile(file, &reader));
     }
     if (follow) {
       ReportError(path, "has no live file to follow");

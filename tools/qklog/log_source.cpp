@@ -90,11 +90,11 @@ int FindLogSource(const std::string& path, const std::string& name, LogSource* s
   return kExitOk;
 }
 
-bool ReadLogFile(const fs::path& file, LogReader* reader, unsigned* problems, std::string* error) {
+int ReadLogFile(const fs::path& file, LogReader* reader) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    *error = "cannot open the file";
-    return false;
+    ReportError(file.u8string(), "cannot open the file");
+    return kExitBadInput;
   }
   // One buffer for every file: fresh memory is slow to touch on some machines.
   static std::vector<char> buffer(1 << 20);
@@ -104,11 +104,14 @@ bool ReadLogFile(const fs::path& file, LogReader* reader, unsigned* problems, st
     if (got > 0) reader->Feed(reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(got));
     if (!in) break;
   }
+  unsigned problems = reader->Finish();
   if (in.bad()) {
-    *error = "read error";
-    reader->Finish();
-    return false;
+    ReportError(file.u8string(), "read error");
+    return kExitBadInput;
   }
-  *problems = reader->Finish();
-  return true;
+  if (problems != 0) {
+    ReportError(file.u8string(), DescribeLogProblems(problems));
+    return kExitBadInput;
+  }
+  return kExitOk;
 }

@@ -18,8 +18,7 @@ struct LogSource {
 // Returns an exit code; on failure the reason is already on stderr.
 int FindLogSource(const std::string& path, const std::string& name, LogSource* source);
 
-// Reads one whole file through `reader`, 1 MiB at a time, and finishes it:
-// *problems receives LogReader::Finish's bits. False (with *error set) when the
-// file cannot be opened or read.
-bool ReadLogFile(const std::filesystem::path& file, LogReader* reader, unsigned* problems,
-                 std::string* error);
+// Reads one whole file through `reader`, 1 MiB at a time, and finishes it.
+// Reports on stderr when the file cannot be read or has problems (it is then
+// still read as far as it goes) and returns kExitBadInput; else kExitOk.
+int ReadLogFile(const std::filesystem::path& file, LogReader* reader);

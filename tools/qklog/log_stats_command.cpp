@@ -1,4 +1,5 @@
 // qklog log stats: figures about a log and its archives.
+#include <algorithm>
 #include <cstdio>
 
 #include "command_line.h"
@@ -34,15 +35,8 @@ std::string Duration(int64_t ms) {
 
 int LogStatsCommand(const Args& args) {
   CommandLine line;
-  std::string error;
-  if (!ParseCommandLine(args, {"--name"}, {}, &line, &error)) {
-    ReportError("log stats", error);
-    return kExitBadInput;
-  }
-  if (line.Has("--help")) {
-    Print(kUsage);
-    return kExitOk;
-  }
+  int exitCode = kExitOk;
+  if (!StartCommand("log stats", args, {"--name"}, {}, kUsage, &line, &exitCode)) return exitCode;
   if (line.positional.size() != 1) {
     ReportError("log stats", "takes one PATH (see qklog log stats --help)");
     return kExitBadInput;
@@ -55,14 +49,7 @@ int LogStatsCommand(const Args& args) {
   LogReader reader([&collector](const LogEntry& entry) { collector.Add(entry); });
   std::vector<std::string> rotations;
   for (const auto& file : source.files) {
-    unsigned problems = 0;
-    if (!ReadLogFile(file, &reader, &problems, &error)) {
-      ReportError(file.u8string(), error);
-      status = kExitBadInput;
-    } else if (problems != 0) {
-      ReportError(file.u8string(), DescribeLogProblems(problems));
-      status = kExitBadInput;
-    }
+    status = std::max(status, ReadLogFile(file, &reader));
     std::string name = file.filename().u8string();
     if (ArchiveLogName(name)) rotations.push_back(name.substr(0, 19));
   }

@@ -136,15 +136,8 @@ int CheckList(const std::string& listPath) {
 
 int Md5Command(const Args& args) {
   CommandLine line;
-  std::string error;
-  if (!ParseCommandLine(args, {"-c", "--check"}, {}, &line, &error)) {
-    ReportError("md5", error);
-    return kExitBadInput;
-  }
-  if (line.Has("--help")) {
-    Print(kUsage);
-    return kExitOk;
-  }
+  int exitCode = kExitOk;
+  if (!StartCommand("md5", args, {"-c", "--check"}, {}, kUsage, &line, &exitCode)) return exitCode;
   if (line.Has("-c") || line.Has("--check")) {
     if (!line.positional.empty()) {
       ReportError("md5", "-c takes one LIST and no FILE");

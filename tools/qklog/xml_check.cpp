@@ -49,15 +49,8 @@ std::string RefusalReason(const std::string& bytes, std::string* notes) {
 
 int XmlCheckCommand(const Args& args) {
   CommandLine line;
-  std::string error;
-  if (!ParseCommandLine(args, {}, {}, &line, &error)) {
-    ReportError("xml check", error);
-    return kExitBadInput;
-  }
-  if (line.Has("--help")) {
-    Print(kUsage);
-    return kExitOk;
-  }
+  int exitCode = kExitOk;
+  if (!StartCommand("xml check", args, {}, {}, kUsage, &line, &exitCode)) return exitCode;
   if (line.positional.size() != 1) {
     ReportError("xml check", "takes one FILE (see qklog xml check --help)");
     return kExitBadInput;

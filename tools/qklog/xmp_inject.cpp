@@ -32,15 +32,8 @@ bool Exists(const std::string& path) {
 
 int XmpInjectCommand(const Args& args) {
   CommandLine line;
-  std::string error;
-  if (!ParseCommandLine(args, {}, {"--tolerate-truncated"}, &line, &error)) {
-    ReportError("xmp inject", error);
-    return kExitBadInput;
-  }
-  if (line.Has("--help")) {
-    Print(kUsage);
-    return kExitOk;
-  }
+  int exitCode = kExitOk;
+  if (!StartCommand("xmp inject", args, {}, {"--tolerate-truncated"}, kUsage, &line, &exitCode)) return exitCode;
   if (line.positional.size() != 2) {
     ReportError("xmp inject", "takes FILE and PACKET (see qklog xmp inject --help)");
     return kExitBadInput;

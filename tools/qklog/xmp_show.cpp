@@ -35,15 +35,8 @@ bool ShowPacket(const std::string& packet) {
 
 int XmpShowCommand(const Args& args) {
   CommandLine line;
-  std::string error;
-  if (!ParseCommandLine(args, {}, {}, &line, &error)) {
-    ReportError("xmp show", error);
-    return kExitBadInput;
-  }
-  if (line.Has("--help")) {
-    Print(kUsage);
-    return kExitOk;
-  }
+  int exitCode = kExitOk;
+  if (!StartCommand("xmp show", args, {}, {}, kUsage, &line, &exitCode)) return exitCode;
   if (line.positional.size() != 1) {
     ReportError("xmp show", "takes one FILE (see qklog xmp show --help)");
     return kExitBadInput;
@@ -53,6 +46,7 @@ int XmpShowCommand(const Args& args) {
   if (status != kExitOk) return status;
 
   AsfLayout layout;
+  std::string error;
   if (ReadAsfLayout(path.c_str(), &layout, &error) && StartsWithAsfHeader(layout)) {
     bool chainWhole = ReportAsfChain(path, layout);
     int shown = 0;

@@ -151,16 +151,9 @@ bool BuildRecord(const CommandLine& line, XmpMetadata* meta) {
 
 int XmpWriteCommand(const Args& args) {
   CommandLine line;
-  std::string error;
-  if (!ParseCommandLine(args, {"--duration", "--alpha", "--color-mode", "--components", "--color-type"},
-                        {"--unsigned"}, &line, &error)) {
-    ReportError("xmp write", error);
-    return kExitBadInput;
-  }
-  if (line.Has("--help")) {
-    Print(kUsage);
-    return kExitOk;
-  }
+  int exitCode = kExitOk;
+  if (!StartCommand("xmp write", args, {"--duration", "--alpha", "--color-mode", "--components", "--color-type"},
+                        {"--unsigned"}, kUsage, &line, &exitCode)) return exitCode;
   if (!line.positional.empty()) {
     ReportError("xmp write", "takes no arguments besides its options");
     return kExitBadInput;
