@@ -1,6 +1,7 @@
 // qklog log cat: a log's archives and live file as UTF-8, entry by entry.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "command_line.h"
