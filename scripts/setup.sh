@@ -47,6 +47,7 @@ test_packages=(
   libspdlog-dev
   libfmt-dev
   libssl-dev
+  ffmpeg  # ASF media made at test time
 )
 
 case "${1:-}" in

@@ -1,0 +1,69 @@
+// libFuzzer target: the log reader over any bytes, fed whole and in pieces
+// whose size the input chooses: every entry must pass its checks, pieces must
+// not change the entries, and Flush must not change the text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "log/log_filter.h"
+#include "log/log_reader.h"
+#include "log/log_stats.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // The first byte picks the piece size (1 to 256 bytes) of the rest.
+  const size_t piece = static_cast<size_t>(data[0]) + 1;
+  ++data;
+  --size;
+
+  LogStatsCollector stats;
+  LogFilter filter;
+  filter.since = "2024-03-05 14:07";
+  filter.grep = "x";
+  uint64_t entries = 0;
+  std::string flushed;
+  LogReader reader([&](const LogEntry& entry) {
+    ++entries;
+    flushed += entry.text;
+    Check(!entry.text.empty() && entry.text.back() == '\n');
+    if (entry.kind == LogEntryKind::Record) {
+      int64_t thread = 0;
+      Check(ParseRecordHeader(entry.text.data(), entry.text.size(), &thread));
+      Check(thread == entry.thread);
+      // A reopen's mark never survives at the start of a line.
+      Check(entry.text.compare(0, 3, "\xEF\xBB\xBF") != 0);
+    }
+    filter.Matches(entry);
+    stats.Add(entry);
+  });
+  std::vector<std::string> whole, pieces;
+  LogReader wholeReader([&](const LogEntry& entry) { whole.push_back(entry.text); });
+  LogReader pieceReader([&](const LogEntry& entry) { pieces.push_back(entry.text); });
+  wholeReader.Feed(data, size);
+  for (size_t at = 0; at < size; at += piece) {
+    size_t n = size - at < piece ? size - at : piece;
+    reader.Feed(data + at, n);
+    pieceReader.Feed(data + at, n);
+    if ((at / piece) % 3 == 2) reader.Flush();
+  }
+  Check(reader.Offset() == size);
+  unsigned problems = reader.Finish();
+  Check(wholeReader.Finish() == problems && pieceReader.Finish() == problems);
+  Check((problems & kLogOddByteCount) == 0 || size % 2 == 1);
+  Check(whole == pieces);
+  std::string wholeText;
+  for (const std::string& text : whole) wholeText += text;
+  Check(flushed == wholeText);
+  RenderMinuteHistogram(stats.stats().perMinute, 10, 20);
+  return 0;
+}

@@ -1,0 +1,178 @@
+// qklog log cat and log stats on log folders made byte by byte.
+#include <gtest/gtest.h>
+
+#include "log/log_bytes.h"
+#include "qklog/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qktest::LogBytes;
+using qktest::RunQklog;
+
+std::string Arg(const fs::path& path) { return path.u8string(); }
+
+void WriteLog(const fs::path& file, const std::u16string& text) { qktest::WriteBytes(file, LogBytes(text)); }
+
+// A Log folder as a user sends it: two archives (the older one two parts of
+// the same second joined), the live log with its banner, another module's log,
+// and files that are no logs at all.
+class LogFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<uint8_t> joined = LogBytes(u"#2024-03-05 14:07:08.000#[1]  one\r\n");
+    std::vector<uint8_t> part = LogBytes(u"#2024-03-05 14:07:08.500#[2]  two\r\n\uFEFF");
+    joined.insert(joined.end(), part.begin(), part.end());
+    qktest::WriteBytes(dir_ / "2024_03_05_14_07_08_Log.txt", joined);
+    WriteLog(dir_ / "2024_03_05_14_07_10_Log.txt",
+             u"#2024-03-05 14:07:09.000#[1]  three\r\nwith a second line\r\n");
+    WriteLog(dir_ / "Log.txt",
+             u"-------------------Your System-------------------\r\n"
+             u"Processor:\tCPU\r\n"
+             u"-------------------------------------------------\r\n\r\n"
+             u"#2024-03-05 14:07:10.000#[2]  four \U0001F600\r\n"
+             u"Memory:\t\tPhys(1/2 MB), PageFile(3/4 MB)\r\n"
+             u"\uFEFF#2024-03-05 14:08:00.000#[1]  five\r\n");
+    WriteLog(dir_ / "Module.txt", u"#2024-03-05 14:07:10.000#[3]  module\r\n");
+    qktest::WriteBytes(dir_ / "crash.dmp", {'M', 'D', 'M', 'P'});
+    qktest::WriteText(dir_ / "CrashReport.ini", "[bug_splat]\n");
+  }
+
+  qktest::TempDir dir_;
+};
+
+const char kWholeLog[] =
+    "#2024-03-05 14:07:08.000#[1]  one\n"
+    "#2024-03-05 14:07:08.500#[2]  two\n"
+    "#2024-03-05 14:07:09.000#[1]  three\n"
+    "with a second line\n"
+    "-------------------Your System-------------------\n"
+    "Processor:\tCPU\n"
+    "-------------------------------------------------\n"
+    "\n"
+    "#2024-03-05 14:07:10.000#[2]  four \xF0\x9F\x98\x80\n"
+    "Memory:\t\tPhys(1/2 MB), PageFile(3/4 MB)\n"
+    "#2024-03-05 14:08:00.000#[1]  five\n";
+
+TEST_F(LogFolderTest, CatPrintsArchivesThenTheLiveLogOnce) {
+  auto byName = RunQklog({"log", "cat", "--name", "Log.txt", Arg(dir_.path())});
+  EXPECT_EQ(byName.exitCode, 0) << byName.err;
+  EXPECT_EQ(byName.out, kWholeLog);
+  EXPECT_EQ(byName.err, "");
+
+  // The live file names its log; its archives come with it.
+  auto byFile = RunQklog({"log", "cat", Arg(dir_ / "Log.txt")});
+  EXPECT_EQ(byFile.exitCode, 0) << byFile.err;
+  EXPECT_EQ(byFile.out, kWholeLog);
+
+  // An archive named alone is read alone.
+  auto archive = RunQklog({"log", "cat", Arg(dir_ / "2024_03_05_14_07_10_Log.txt")});
+  EXPECT_EQ(archive.out, "#2024-03-05 14:07:09.000#[1]  three\nwith a second line\n");
+
+  auto module = RunQklog({"log", "cat", "--name=module.txt", Arg(dir_.path())});
+  EXPECT_EQ(module.exitCode, 0) << module.err;
+  EXPECT_EQ(module.out, "#2024-03-05 14:07:10.000#[3]  module\n");
+}
+
+TEST_F(LogFolderTest, CatAsksWhichLogWhenAFolderHoldsSeveral) {
+  auto several = RunQklog({"log", "cat", Arg(dir_.path())});
+  EXPECT_EQ(several.exitCode, 2);
+  EXPECT_EQ(several.out, "");
+  EXPECT_NE(several.err.find("Log.txt, Module.txt"), std::string::npos) << several.err;
+  EXPECT_NE(several.err.find("--name"), std::string::npos) << several.err;
+
+  auto missing = RunQklog({"log", "cat", "--name", "Other.txt", Arg(dir_.path())});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("Other.txt"), std::string::npos) << missing.err;
+
+  fs::remove(dir_ / "Module.txt");  // one log left: no name needed
+  auto one = RunQklog({"log", "cat", Arg(dir_.path())});
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(one.out, kWholeLog);
+}
+
+TEST_F(LogFolderTest, CatFiltersRecords) {
+  struct Case {
+    std::vector<std::string> options;
+    int exitCode;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--thread", "2"}, 0,
+       "#2024-03-05 14:07:08.500#[2]  two\n#2024-03-05 14:07:10.000#[2]  four \xF0\x9F\x98\x80\n"},
+      {{"--grep", "second line"}, 0, "#2024-03-05 14:07:09.000#[1]  three\nwith a second line\n"},
+      {{"--since", "2024-03-05 14:07:09", "--until", "2024-03-05 14:07:10"}, 0,
+       "#2024-03-05 14:07:09.000#[1]  three\nwith a second line\n"
+       "#2024-03-05 14:07:10.000#[2]  four \xF0\x9F\x98\x80\n"},
+      {{"--since", "2024-03-05T14:08", "--thread", "1"}, 0, "#2024-03-05 14:08:00.000#[1]  five\n"},
+      {{"--grep", "nowhere"}, 1, ""},
+      {{"--thread", "x1"}, 2, ""},
+      {{"--since", "yesterday"}, 2, ""},
+      {{"--until"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"log", "cat", "--name", "Log.txt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(Arg(dir_.path()));
+    auto result = RunQklog(args);
+    std::string what = c.options.front() + " " + (c.options.size() > 1 ? c.options[1] : "");
+    EXPECT_EQ(result.exitCode, c.exitCode) << what << ": " << result.err;
+    EXPECT_EQ(result.out, c.out) << what;
+  }
+}
+
+TEST_F(LogFolderTest, StatsCountsRecordsThreadsAndRotations) {
+  auto stats = RunQklog({"log", "stats", "--name", "Log.txt", Arg(dir_.path())});
+  EXPECT_EQ(stats.exitCode, 0) << stats.err;
+  for (const char* expected :
+       {"records: 5\n", "banners: 1, memory status lines: 1\n", "first record: 2024-03-05 14:07:08.000\n",
+        "last record:  2024-03-05 14:08:00.000\n", "rotations: 2\n", "  [1] 3\n", "  [2] 2\n",
+        "  50.000 s  2024-03-05 14:07:10.000 -> 2024-03-05 14:08:00.000\n",
+        "2024-03-05 14:07         4 ##################################################\n"
+        "2024-03-05 14:08         1 #############\n"}) {
+    EXPECT_NE(stats.out.find(expected), std::string::npos) << expected << "\nin:\n" << stats.out;
+  }
+}
+
+TEST(QklogLog, BrokenLogsGiveExitCode2AndTheirReadableRecords) {
+  qktest::TempDir dir;
+  std::vector<uint8_t> odd = LogBytes(u"#2024-03-05 14:07:08.000#[1]  one\r\n");
+  odd.push_back(0x41);
+  qktest::WriteBytes(dir / "Odd.txt", odd);
+  WriteLog(dir / "Cut.txt", u"#2024-03-05 14:07:08.000#[1]  one\r\n#2024-03-05 14:07:08.001#[1]  tw");
+  qktest::WriteText(dir / "Ansi.txt", "#2024-03-05 14:07:08.000#[1]  one\r\n");
+  fs::create_directory(dir / "Empty");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"log", "cat", Arg(dir / "Odd.txt")}, "#2024-03-05 14:07:08.000#[1]  one\n", "odd byte count"},
+      {{"log", "stats", Arg(dir / "Odd.txt")}, "", "odd byte count"},
+      {{"log", "cat", Arg(dir / "Cut.txt")},
+       "#2024-03-05 14:07:08.000#[1]  one\n#2024-03-05 14:07:08.001#[1]  tw\n", "truncated"},
+      {{"log", "cat", Arg(dir / "Ansi.txt")}, "", "byte-order mark"},
+      {{"log", "cat", Arg(dir / "missing.txt")}, "", "no such file"},
+      {{"log", "stats", Arg(dir / "missing.txt")}, "", "no such file"},
+      {{"log", "cat"}, "", "no PATH"},
+      {{"log", "cat", "--follow", Arg(dir / "Odd.txt"), Arg(dir / "Cut.txt")}, "", "exactly one"},
+      {{"log", "tail", Arg(dir / "Odd.txt")}, "", "unknown subcommand"},
+  };
+  for (const Case& c : cases) {
+    auto result = RunQklog(c.args);
+    std::string what = c.args[1] + " " + c.args.back();
+    EXPECT_EQ(result.exitCode, 2) << what;
+    if (c.args[1] == "cat") {
+      EXPECT_EQ(result.out, c.out) << what;
+    }
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << what << ": " << result.err;
+    EXPECT_EQ(result.err.rfind("qklog: ", 0), 0u) << what << ": " << result.err;
+  }
+  auto empty = RunQklog({"log", "cat", Arg(dir / "Empty")});
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_NE(empty.err.find("holds no log"), std::string::npos) << empty.err;
+}
+
+}  // namespace
