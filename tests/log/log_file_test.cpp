@@ -211,13 +211,23 @@ TEST(LogFile, NothingIsLostWhenTheArchiveCannotBeMade) {
   EXPECT_NE(live.find(message + L"\r\n"), std::wstring::npos);
   EXPECT_EQ(MessageOf(Lines(live).back()), L"still here");
 
+  // The failed attempt left no archive file behind.
+  EXPECT_TRUE(ArchivesOf(dir.path(), L"Log.txt").empty());
+
+  // Once the way is free, the log rotates again by itself, after at most an
+  // eighth of the limit more: a blocked archive is not retried on every record.
   for (const fs::path& folder : blocked) fs::remove(folder);
-  log.Log(U(L"rotates now"));
+  int records = 0;
+  const int kMostRecords = static_cast<int>(kLimit / 8 / RecordBytes(message.size())) + 2;
+  while (ArchivesOf(dir.path(), L"Log.txt").empty() && records < kMostRecords) {
+    log.Log(U(message + std::to_wstring(records)));
+    ++records;
+  }
   std::vector<fs::path> archives = ArchivesOf(dir.path(), L"Log.txt");
   ASSERT_EQ(archives.size(), 1u);
   std::wstring archived = ReadUnits(archives[0]);
   EXPECT_NE(archived.find(L"still here"), std::wstring::npos);
-  EXPECT_EQ(MessageOf(Lines(archived).back()), L"rotates now");
+  EXPECT_EQ(MessageOf(Lines(archived).back()), message + std::to_wstring(records - 1));
   EXPECT_EQ(ReadBytes(path), (std::vector<unsigned char>{0xFF, 0xFE}));
 }
 
