@@ -78,13 +78,13 @@ void PruneArchives(FileSystem& files, const std::wstring& logPath) {
     files.Delete(Layer(folder + name));
 }
 
-void ArchiveStaleSiblings(FileSystem& files, const std::wstring& logPath,
-                          const std::wstring& ownSibling, const LogTime& now) {
+void ArchiveStaleSiblings(FileSystem& files, const std::wstring& logPath, const LogTime& now) {
   size_t folderUnits = FolderPartLength(logPath);
   std::wstring folder = logPath.substr(0, folderUnits);
   std::wstring fileName = logPath.substr(folderUnits);
   for (const std::wstring& name : FilesOf(files, folder)) {
-    if (!IsSiblingOf(name, fileName) || name == ownSibling) continue;
-    files.Rename(Layer(folder + name), Layer(ArchiveName(folder + name, now)));
+    // One still held by its process cannot be renamed, and stays.
+    if (IsSiblingOf(name, fileName))
+      files.Rename(Layer(folder + name), Layer(ArchiveName(folder + name, now)));
   }
 }

@@ -21,11 +21,9 @@ void PruneArchives(FileSystem& files, const std::wstring& logPath);
 inline void PruneArchives(const std::wstring& logPath) { PruneArchives(DefaultFileSystem(), logPath); }
 
 // Siblings of `logPath` left by processes that have ended (files no process
-// holds any more, other than `ownSibling`) are renamed to archives of
-// themselves made at `now`, so that the two rules above take care of
+// holds any more) are renamed to archives of themselves made at `now`, so that the two rules above take care of
 // them. A sibling still held by its process cannot be renamed and stays.
-void ArchiveStaleSiblings(FileSystem& files, const std::wstring& logPath,
-                          const std::wstring& ownSibling, const LogTime& now);
+void ArchiveStaleSiblings(FileSystem& files, const std::wstring& logPath, const LogTime& now);
 
 // The local date (Windows clock and time zone) `daysBack` whole days of 24
 // hours before now, "YYYY_MM_DD"; empty when the clock cannot be read.

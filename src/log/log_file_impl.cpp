@@ -69,7 +69,7 @@ bool LogFileImpl::OpenLiveFile() {
     if (!file_.open(livePath_.c_str(), "a+b", FileShare::kDenyWrite)) return false;
   }
   // Whoever holds the log's own name tidies up after processes that ended.
-  if (livePath_ == path) ArchiveStaleSiblings(files_, path, sibling, clock_());
+  if (livePath_ == path) ArchiveStaleSiblings(files_, path, clock_());
   return true;
 }
 
