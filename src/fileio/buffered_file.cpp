@@ -3,8 +3,15 @@
 #include <cstring>
 #include <new>
 
+bool BufferedFile::SeekToAppend() {
+  if (!append_ || (exclusive_ && atEnd_)) return true;
+  atEnd_ = RawSeek(0, 2, nullptr);
+  return atEnd_;
+}
+
 size_t BufferedFile::Read(void* buffer, size_t count) {
   if (!open_ || buffer == nullptr || !Flush()) return 0;
+  atEnd_ = false;
   size_t got = 0;
   RawRead(buffer, count, &got);
   return got;
@@ -18,8 +25,12 @@ bool BufferedFile::Write(const void* buffer, size_t count) {
     if (!buffer_) return Flush() && RawWrite(buffer, count);
   }
   if (buffered_ + count > kBufferBytes && !Flush()) return false;
-  if (count >= kBufferBytes) return Flush() && (!append_ || RawSeek(0, 2, nullptr)) &&
-                                    RawWrite(buffer, count);
+  if (count >= kBufferBytes) {
+    if (!Flush() || !SeekToAppend()) return false;
+    if (RawWrite(buffer, count)) return true;
+    atEnd_ = false;
+    return false;
+  }
   std::memcpy(buffer_.get() + buffered_, buffer, count);
   buffered_ += count;
   return true;
@@ -32,12 +43,15 @@ bool BufferedFile::Flush() {
   // What could not be written is dropped, not retried behind the caller's
   // back: the caller was told and decides what the file should hold.
   buffered_ = 0;
-  if (append_ && !RawSeek(0, 2, nullptr)) return false;
-  return RawWrite(buffer_.get(), count);
+  if (!SeekToAppend()) return false;
+  if (RawWrite(buffer_.get(), count)) return true;
+  atEnd_ = false;  // a part may have been written: find the end again
+  return false;
 }
 
 bool BufferedFile::Seek(int64_t offset, int origin) {
   if (!open_ || origin < 0 || origin > 2 || !Flush()) return false;
+  atEnd_ = false;
   return RawSeek(offset, origin, nullptr);
 }
 
@@ -61,7 +75,8 @@ int64_t BufferedFile::Size() {
 
 bool BufferedFile::Truncate(uint64_t size) {
   if (!open_ || size > static_cast<uint64_t>(INT64_MAX) || !Flush()) return false;
-  return RawSeek(static_cast<int64_t>(size), 0, nullptr) && RawSetEnd();
+  atEnd_ = RawSeek(static_cast<int64_t>(size), 0, nullptr) && RawSetEnd();
+  return atEnd_;
 }
 
 bool BufferedFile::Close() {

@@ -13,7 +13,9 @@ class BufferedFile : public File {
  public:
   static constexpr size_t kBufferBytes = 64 * 1024;
 
-  explicit BufferedFile(bool append) : append_(append) {}
+  // `exclusive`: no other handle may write the file (a deny-write share), so
+  // an append needs to find the end only once, not before every write.
+  BufferedFile(bool append, bool exclusive) : append_(append), exclusive_(exclusive) {}
 
   size_t Read(void* buffer, size_t count) override;
   bool Write(const void* buffer, size_t count) override;
@@ -38,8 +40,13 @@ class BufferedFile : public File {
   void CloseOnDestruction() { Close(); }
 
  private:
+  // Before an appending write: the handle's position to the end of the file.
+  bool SeekToAppend();
+
   bool open_ = true;
   bool append_;
+  bool exclusive_;
+  bool atEnd_ = false;  // the handle's position is the end of the file (exclusive appends)
   std::unique_ptr<unsigned char[]> buffer_;
   size_t buffered_ = 0;
 };

@@ -85,7 +85,7 @@ LayerPath FromUtf8(const std::string& text) {
 
 class PosixFile : public BufferedFile {
  public:
-  PosixFile(int fd, bool append) : BufferedFile(append), fd_(fd) {}
+  PosixFile(int fd, bool append) : BufferedFile(append, false), fd_(fd) {}
   ~PosixFile() override { CloseOnDestruction(); }
 
  protected:

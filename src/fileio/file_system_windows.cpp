@@ -13,7 +13,8 @@ const wchar_t* Wide(const LayerPath& path) { return reinterpret_cast<const wchar
 
 class WindowsFile : public BufferedFile {
  public:
-  WindowsFile(HANDLE handle, bool append) : BufferedFile(append), handle_(handle) {}
+  WindowsFile(HANDLE handle, bool append, bool exclusive)
+      : BufferedFile(append, exclusive), handle_(handle) {}
   ~WindowsFile() override { CloseOnDestruction(); }
 
  protected:
@@ -91,7 +92,7 @@ class WindowsFileSystem : public FileSystem {
       return nullptr;
     }
     if (error != nullptr) *error = OpenError::kNone;
-    return std::unique_ptr<File>(new WindowsFile(handle, m.append));
+    return std::unique_ptr<File>(new WindowsFile(handle, m.append, share == FileShare::kDenyWrite));
   }
 
   bool Delete(const LayerPath& path) override { return DeleteFileW(Wide(path)) != 0; }

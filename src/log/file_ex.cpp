@@ -70,7 +70,8 @@ bool FileEx::open(const wchar_t* path, const char* mode, FileShare share, OpenEr
   file_ = files_.Open(ToLayerPath(path), mode, share, error);
   if (file_) {
     pathCopy_ = CopyOf(path);
-  } else {
+  } else if (error == nullptr || *error != OpenError::kInUse) {
+    // A caller that asked for the reason handles a file held by another writer.
     DWORD why = GetLastError();
     printf("FileEx::open failed [%ls] pMode[%s],err[%s]\n", path, mode, strerror(ErrnoFor(why)));
     fflush(stdout);

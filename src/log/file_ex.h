@@ -24,7 +24,8 @@ class FileEx {
 
   // Closes first. Mode is a stream mode ("rb", "wb", "ab", "wb+", "a+b").
   // On failure prints one line naming the path, the mode and the error;
-  // `error` (optional) tells a file held by another writer from other causes.
+  // `error` (optional) tells a file held by another writer from other causes,
+  // and a caller that passes it gets no line for a file held elsewhere.
   virtual bool open(const wchar_t* path, const char* mode,
                     FileShare share = FileShare::kReadWrite, OpenError* error = nullptr);
   // Releases the file; false when buffered data could not be written.
