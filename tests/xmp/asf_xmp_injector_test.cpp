@@ -256,7 +256,7 @@ TEST(InjectAsfXmpW, NamesOutsideTheCodePageGetTheSameBytes) {
   const Bytes expected = ReadWhole(plain);
   ASSERT_EQ(expected, asftest::Injected(file, 400, payload));
 
-  for (const std::u16string name : {std::u16string(u"\u6620\u50CF.wmv"),
+  for (const std::u16string& name : {std::u16string(u"\u6620\u50CF.wmv"),
                                     std::u16string(u"\u0432\u0438\u0434\u0435\u043E.wmv")}) {
     const fs::path path = dir.path() / fs::path(name);
     SCOPED_TRACE(path.u8string());
