@@ -394,6 +394,20 @@ TEST(ReadLogFileBuffer, FilesOf4GiBOrMoreAreRefused) {
   EXPECT_EQ(ReadLogFileBuffer(U(path.wstring())), nullptr);
 }
 
+// The tags of the records "<tag>|<padding>|" in `files`; fails on a record
+// that is split, interleaved or cut.
+void CollectRecords(const std::vector<fs::path>& files, size_t paddingUnits,
+                    std::multiset<std::wstring>* seen) {
+  for (const fs::path& file : files) {
+    for (const std::wstring& line : Lines(ReadUnits(file))) {
+      std::wstring message = MessageOf(line);
+      ASSERT_EQ(line[0], L'#') << "a record split or interleaved";
+      ASSERT_EQ(message.size(), message.find(L'|') + paddingUnits + 2);
+      seen->insert(message.substr(0, message.find(L'|')));
+    }
+  }
+}
+
 TEST(LogFile, ConcurrentRecordsAcrossRotationsAppearExactlyOnceAndWhole) {
   TempDir dir;
   fs::path path = dir / "Log.txt";
@@ -422,14 +436,7 @@ TEST(LogFile, ConcurrentRecordsAcrossRotationsAppearExactlyOnceAndWhole) {
     EXPECT_GE(files.size(), 1u);  // several rotations, possibly joined within a second
     files.push_back(dir / name);
     std::multiset<std::wstring> seen;
-    for (const fs::path& file : files) {
-      for (const std::wstring& line : Lines(ReadUnits(file))) {
-        std::wstring message = MessageOf(line);
-        ASSERT_EQ(line[0], L'#') << "a record split or interleaved";
-        ASSERT_EQ(message.size(), message.find(L'|') + padding.size() + 2);
-        seen.insert(message.substr(0, message.find(L'|')));
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(CollectRecords(files, padding.size(), &seen));
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kRecords));
     for (int t = 0; t < kThreads; ++t)
       for (int i = 0; i < kRecords; ++i)
@@ -476,14 +483,7 @@ TEST(LogFile, ObjectsAndHandlesOnOnePathShareItsFile) {
   files.push_back(path);
   EXPECT_EQ(FileNames(dir.path()).size(), files.size()) << "a sibling or stray file";
   std::multiset<std::wstring> seen;
-  for (const fs::path& file : files) {
-    for (const std::wstring& line : Lines(ReadUnits(file))) {
-      std::wstring message = MessageOf(line);
-      ASSERT_EQ(line[0], L'#') << "a record split or interleaved";
-      ASSERT_EQ(message.size(), message.find(L'|') + padding.size() + 2);
-      seen.insert(message.substr(0, message.find(L'|')));
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(CollectRecords(files, padding.size(), &seen));
   EXPECT_EQ(seen.size(), 3u * kRecords + 1);
   for (const wchar_t* tag : {L"F", L"S", L"H"})
     for (int i = 0; i < kRecords; ++i)
