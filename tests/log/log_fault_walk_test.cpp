@@ -73,6 +73,7 @@ struct Outcome {
   bool recoveredAll = true;     // every record after the faults was stored
   long calls = 0;               // counted operations of the scripted part
   int prunedLegally = 0;
+  int joins = 0;                // archive attempts on a name an earlier one used
   std::vector<std::string> problems;
   std::map<int, int> found;     // record number -> times found
   int archives = 0;             // archive files of the log at the end
@@ -122,7 +123,7 @@ Outcome RunScript(const Fault& fault) {
   Outcome out;
   MemoryFileSystem disk;
   disk.CreateFolder(u"L");
-  disk.CreateFolder(ToLayerPath(ArchiveName(kLogPath, At(kBlockedSecond)).c_str()));
+  disk.CreateFolder(ToLayerPath(ArchiveName(kLogPath, At(kBlockedSecond)).c_str()));  // no archive there
   std::vector<MemoryFileSystem::Bytes> pruned;
   disk.onDelete = [&](const LayerPath& path, const MemoryFileSystem::Bytes& bytes) {
     std::wstring name = Wide(path).substr(kFolder.size() + 1);
@@ -137,6 +138,13 @@ Outcome RunScript(const Fault& fault) {
     }
   };
   FaultFileSystem files(disk);
+  std::set<LayerPath> archiveNames;
+  const LayerPath blocked = ToLayerPath(ArchiveName(kLogPath, At(kBlockedSecond)).c_str());
+  files.observer = [&](const qktest::FaultCall& call) {
+    if (call.kind == qktest::FaultCall::kOpen && std::string(call.mode) == "ab" && !call.failed &&
+        call.path != blocked && !archiveNames.insert(call.path).second)
+      ++out.joins;
+  };
   files.Arm(fault.mode, fault.n);
   disk.SetCapacity(fault.capacity);
 
@@ -203,6 +211,7 @@ TEST(LogFaultWalk, TheCleanRunRotatesJoinsAndPrunes) {
   CheckOutcome(clean);
   EXPECT_EQ(clean.stored.size(), static_cast<size_t>(kRecords + kRecoveryRecords));
   EXPECT_GT(clean.prunedLegally, 0);
+  EXPECT_GT(clean.joins, 0) << "no two rotations within one second";
   EXPECT_GE(clean.archives, 10);
   EXPECT_LE(clean.archives, 11);
 }
