@@ -22,6 +22,35 @@
  * holds nothing but logs; never a user's folder.
  *
  * QKLogInit also clears the display adapter table of qk_settings.h. */
+
+/* Sharing a log path.
+ *
+ * In one process, every LogFile, handle and the process log that name the same
+ * file (the full path, without regard to case or to "/" versus "\") write
+ * through one shared log: their records queue one behind the other and none
+ * is lost. The first to open the file sets its systemInfo and archiveOnOpen;
+ * later ones join it as it is. Closing one leaves the others writing.
+ *
+ * Between processes there is one writer per file. The log file is held open
+ * with a share mode that admits readers but no other writer. A process that
+ * finds the log held by another writes to a sibling file in the same folder
+ * named after its process id: "<name>.<pid><extension>", for instance
+ * "Log.1234.txt" for "Log.txt" (the id goes before the last "."; a name
+ * without one gets ".<pid>" at its end). Each file rotates into archives of
+ * its own name ("2024_03_05_14_07_09_Log.1234.txt"), the ten-archive rule
+ * counts each name apart, and clean-up by date treats all alike. When the log
+ * is next opened under its own name, siblings that no process holds any more
+ * are renamed to archives of themselves. The records of a process are thus
+ * always in its own files, never mixed with another's.
+ *
+ * When a disk fills or a write fails, the record being written is cut off
+ * again, so a log only ever holds whole records; logging goes on by itself
+ * once space returns. When an archive cannot be made (disk full, a folder or a
+ * locked file of that name), the live log keeps everything, the failed
+ * attempt leaves no file behind (a same-second archive it was joining is cut
+ * back to its former size), and rotation is tried again after the log has
+ * grown by another eighth of the 5 MiB limit. Folders named like archives are
+ * never counted as archives. */
 #ifndef QK_LOG_H
 #define QK_LOG_H
 

@@ -178,4 +178,17 @@ QK_API bool InjectAsfXmp(const char* path, const uint8_t* xmpData, uint64_t xmpS
                          int tolerateTruncated);
 #endif /* QK_CXX_API */
 
+// InjectAsfXmp for a UTF-16 path, for file names outside the ANSI code page:
+// the same edit, the same spool file beside the target ("<path>.index.tail.tmp")
+// and the same other arguments. Returns 1 when the object was written and the
+// tail put back behind it, 0 otherwise. Plain C linkage.
+#ifdef __cplusplus
+extern "C" {
+#endif
+QK_API int InjectAsfXmpW(const unsigned short* path, const uint8_t* xmpData, uint64_t xmpSize,
+                         int tolerateTruncated);
+#ifdef __cplusplus
+}
+#endif
+
 #endif  // QK_XMP_H

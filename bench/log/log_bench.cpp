@@ -1,5 +1,5 @@
-// Records per second: LogFile::Log (1 and 2 threads) and QKLogEx with
-// formatting, against a plain stdio logger and spdlog flushing every record,
+// Records per second: LogFile::Log (1 and 2 threads, and two processes on one
+// log path) and QKLogEx with formatting, against a plain stdio logger and spdlog flushing every record,
 // all fed the same messages, rotations at 5 MiB included. Best of three runs.
 #include <windows.h>
 
@@ -119,6 +119,71 @@ double QKLogExRate(const fs::path& dll) {
   });
 }
 
+// Two processes writing one log path at the same moment, kRecords / 2 each:
+// records per second of both together, from the first start to the last end.
+// Each child is this program started with "--child <log path> <thread tag>
+// <start event> <ready semaphore> <time file>".
+int ChildMain(int argc, wchar_t** argv) {
+  if (argc < 7) return 2;
+  std::vector<std::wstring> messages;
+  for (int i = 0; i < kRecords / 2; ++i) messages.push_back(Message(_wtoi(argv[3]), i));
+  HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, argv[4]);
+  HANDLE ready = OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, argv[5]);
+  if (go == nullptr || ready == nullptr) return 3;
+  LogFile log(U(argv[2]));
+  ReleaseSemaphore(ready, 1, nullptr);
+  WaitForSingleObject(go, INFINITE);
+  LARGE_INTEGER start, stop;
+  QueryPerformanceCounter(&start);
+  for (const std::wstring& message : messages) log.Log(U(message.c_str()));
+  QueryPerformanceCounter(&stop);
+  FILE* out = _wfopen(argv[6], L"w");
+  if (out == nullptr) return 4;
+  fprintf(out, "%lld %lld\n", start.QuadPart, stop.QuadPart);
+  fclose(out);
+  return 0;
+}
+
+double TwoProcessRate(const fs::path& self) {
+  return Best("twoproc", [&](const fs::path& folder) {
+    std::wstring tag = std::to_wstring(GetCurrentProcessId()) + L"-" + folder.filename().wstring();
+    std::wstring goName = L"Local\\qklog-bench-go-" + tag, readyName = L"Local\\qklog-bench-ready-" + tag;
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, goName.c_str());
+    HANDLE ready = CreateSemaphoreW(nullptr, 0, 2, readyName.c_str());
+    PROCESS_INFORMATION children[2] = {};
+    for (int c = 0; c < 2; ++c) {
+      std::wstring command = L"\"" + self.wstring() + L"\" --child \"" + (folder / "Log.txt").wstring() +
+                             L"\" " + std::to_wstring(c) + L" " + goName + L" " + readyName + L" \"" +
+                             (folder / ("time" + std::to_string(c) + ".txt")).wstring() + L"\"";
+      STARTUPINFOW startup = {};
+      startup.cb = sizeof startup;
+      if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &children[c]))
+        return 0.0;
+    }
+    for (int c = 0; c < 2; ++c) WaitForSingleObject(ready, INFINITE);
+    SetEvent(go);
+    long long first = 0, last = 0;
+    for (int c = 0; c < 2; ++c) {
+      WaitForSingleObject(children[c].hProcess, INFINITE);
+      CloseHandle(children[c].hProcess);
+      CloseHandle(children[c].hThread);
+      long long start = 0, stop = 0;
+      FILE* in = _wfopen((folder / ("time" + std::to_string(c) + ".txt")).c_str(), L"r");
+      if (in == nullptr || fscanf(in, "%lld %lld", &start, &stop) != 2) return 0.0;
+      fclose(in);
+      if (c == 0 || start < first) first = start;
+      if (c == 0 || stop > last) last = stop;
+    }
+    CloseHandle(go);
+    CloseHandle(ready);
+    LARGE_INTEGER from, to;
+    from.QuadPart = first;
+    to.QuadPart = last;
+    return kRecords / Seconds(from, to);
+  });
+}
+
 #ifdef QKLOG_BENCH_SPDLOG
 double SpdlogRate(int threads) {
   std::vector<std::vector<std::string>> messages(threads);
@@ -146,6 +211,10 @@ void Ratio(const char* what, double a, double b) {
 }  // namespace
 
 int main() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argc > 1 && std::wstring(argv[1]) == L"--child") return ChildMain(argc, argv);
+
   wchar_t self[MAX_PATH * 4];
   GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
   fs::path dll = fs::path(self).parent_path() / "QK_Log.dll";
@@ -154,8 +223,10 @@ int main() {
   double logFile1 = LogFileRate(1), logFile2 = LogFileRate(2);
   double stdio1 = StdioRate(1), stdio2 = StdioRate(2);
   double qkLogEx = QKLogExRate(dll);
+  double twoProcesses = TwoProcessRate(fs::path(self));
   Row("LogFile::Log, 1 thread", logFile1);
   Row("LogFile::Log, 2 threads", logFile2);
+  Row("LogFile::Log, 2 processes, one path", twoProcesses);
   Row("QKLogEx with formatting, 1 thread", qkLogEx);
   Row("stdio baseline, 1 thread", stdio1);
   Row("stdio baseline, 2 threads", stdio2);
@@ -175,5 +246,8 @@ int main() {
   Ratio("LogFile / spdlog, 1 thread", logFile1, spdlog1);
   Ratio("LogFile / spdlog, 2 threads", logFile2, spdlog2);
   Ratio("QKLogEx / spdlog, 1 thread", qkLogEx, spdlog1);
+  printf("sharing one log path\n");
+  Ratio("2 processes / 1 process (1 thread)", twoProcesses, logFile1);
+  Ratio("2 processes / stdio, 1 thread", twoProcesses, stdio1);
   return 0;
 }

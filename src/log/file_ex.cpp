@@ -1,5 +1,7 @@
 #include "log/file_ex.h"
 
+#include <windows.h>
+
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
@@ -23,77 +25,106 @@ bool NamesDiscImageFile(const wchar_t* path) {
   return _strnicmp(text, ".iso:", 5) == 0;
 }
 
+// The runtime's words for the system's reason, as its own fopen would give them.
+int ErrnoFor(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    default:
+      return EINVAL;
+  }
+}
+
 }  // namespace
 
 FileEx::~FileEx() { close(); }
 
-bool FileEx::open(const wchar_t* path, const char* mode) {
+bool FileEx::open(const wchar_t* path, const char* mode, FileShare share, OpenError* error) {
   close();
+  if (error != nullptr) *error = OpenError::kFailed;
   if (path == nullptr || mode == nullptr) return false;
 
   if (NamesDiscImageFile(path)) {
     pathCopy_ = CopyOf(path);
     isVirtual_ = 1;
+    if (error != nullptr) *error = OpenError::kNone;
     return true;
   }
   isVirtual_ = 0;
 
-  wchar_t wideMode[16];
-  AnsiToWide(wideMode, mode, 16);
-  stream_ = _wfopen(path, wideMode);
-  if (stream_ != nullptr) {
+  SetLastError(ERROR_SUCCESS);
+  file_ = files_.Open(ToLayerPath(path), mode, share, error);
+  if (file_) {
     pathCopy_ = CopyOf(path);
-  } else {
-    printf("FileEx::open failed [%ls] pMode[%s],err[%s]\n", path, mode, strerror(errno));
+  } else if (error == nullptr || *error != OpenError::kInUse) {
+    // A caller that asked for the reason handles a file held by another writer.
+    DWORD why = GetLastError();
+    printf("FileEx::open failed [%ls] pMode[%s],err[%s]\n", path, mode, strerror(ErrnoFor(why)));
     fflush(stdout);
   }
-  return stream_ != nullptr;
+  return file_ != nullptr;
 }
 
-void FileEx::close() {
-  if (stream_ != nullptr) {
-    fclose(stream_);
-    stream_ = nullptr;
+bool FileEx::close() {
+  bool closed = true;
+  if (file_) {
+    closed = file_->Close();
+    file_.reset();
   }
   delete[] pathCopy_;
   pathCopy_ = nullptr;
   isVirtual_ = 0;
+  atEnd_ = 0;
+  return closed;
 }
 
-void FileEx::flush() {
-  if (stream_ != nullptr) fflush(stream_);
-}
+bool FileEx::flush() { return file_ && file_->Flush(); }
 
 uint32_t FileEx::write(const void* buffer, uint32_t count) {
-  if (stream_ == nullptr || buffer == nullptr) return 0;
-  return static_cast<uint32_t>(fwrite(buffer, 1, count, stream_));
+  if (!file_ || buffer == nullptr) return 0;
+  return file_->Write(buffer, count) ? count : 0;
 }
 
 uint32_t FileEx::read(void* buffer, uint32_t count) {
-  if (stream_ == nullptr || buffer == nullptr) return 0;
-  return static_cast<uint32_t>(fread(buffer, 1, count, stream_));
+  if (!file_ || buffer == nullptr) return 0;
+  size_t got = file_->Read(buffer, count);
+  atEnd_ = got < count ? 1 : 0;
+  return static_cast<uint32_t>(got);
 }
 
 int64_t FileEx::size() {
   if (isVirtual_) return 1;
-  if (stream_ == nullptr) return 0;
-  int64_t position = _ftelli64(stream_);
-  _fseeki64(stream_, 0, SEEK_END);
-  int64_t length = _ftelli64(stream_);
-  _fseeki64(stream_, position, SEEK_SET);
-  return length;
+  if (!file_) return 0;
+  return file_->Size();
 }
 
 int FileEx::seek(int64_t offset, int origin) {
   if (isVirtual_) return 0;
-  if (stream_ == nullptr) return -1;
-  return _fseeki64(stream_, offset, origin);
+  if (!file_) return -1;
+  atEnd_ = 0;
+  return file_->Seek(offset, origin) ? 0 : -1;
 }
 
 int64_t FileEx::tell() {
   if (isVirtual_) return 0;
-  if (stream_ == nullptr) return -1;
-  return _ftelli64(stream_);
+  if (!file_) return -1;
+  return file_->Tell();
 }
 
-int FileEx::eof() { return stream_ != nullptr ? feof(stream_) : 0; }
+int FileEx::eof() { return file_ ? atEnd_ : 0; }
+
+bool FileEx::truncate(uint64_t length) { return file_ && file_->Truncate(length); }

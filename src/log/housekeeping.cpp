@@ -5,46 +5,32 @@
 #include <utility>
 #include <vector>
 
+#include "log/file_ex.h"
 #include "log/housekeeping_rules.h"
 #include "log/log_format.h"
 
 namespace {
 
-// A cursor over the entries of one folder (FindFirstFileW / FindNextFileW).
-class DirectoryScan {
- public:
-  // `folder` ends in a separator, or is empty for the current directory.
-  explicit DirectoryScan(const std::wstring& folder)
-      : handle_(FindFirstFileW((folder + L"*").c_str(), &entry_)) {}
-  ~DirectoryScan() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-  }
-  DirectoryScan(const DirectoryScan&) = delete;
-  DirectoryScan& operator=(const DirectoryScan&) = delete;
-
-  // The next entry's name; false when there is none (or the folder could
-  // not be scanned at all).
-  bool Next(std::wstring* name) {
-    if (handle_ == INVALID_HANDLE_VALUE) return false;
-    if (pending_) {
-      pending_ = false;
-    } else if (!FindNextFileW(handle_, &entry_)) {
-      return false;
-    }
-    *name = entry_.cFileName;
-    return true;
-  }
-
- private:
-  WIN32_FIND_DATAW entry_;
-  HANDLE handle_;
-  bool pending_ = true;  // FindFirstFileW already produced the first entry
-};
-
 // The folder text as the scans want it: ending in a separator, or empty.
 std::wstring ScanFolder(const std::wstring& folder) {
   if (folder.empty() || folder.back() == L'\\' || folder.back() == L'/') return folder;
   return folder + L'\\';
+}
+
+LayerPath Layer(const std::wstring& text) { return ToLayerPath(text.c_str()); }
+
+std::wstring Wide(const LayerPath& text) {
+  return std::wstring(reinterpret_cast<const wchar_t*>(text.c_str()), text.size());
+}
+
+// The files (not folders) of a folder; empty when it cannot be read.
+std::vector<std::wstring> FilesOf(FileSystem& files, const std::wstring& folder) {
+  std::vector<FolderEntry> entries;
+  std::vector<std::wstring> names;
+  if (!files.ListFolder(Layer(folder), &entries)) return names;
+  for (const FolderEntry& entry : entries)
+    if (!entry.isFolder) names.push_back(Wide(entry.name));
+  return names;
 }
 
 }  // namespace
@@ -69,34 +55,36 @@ std::wstring DateText(int daysBack) {
   return FormatDateText(local.wYear, local.wMonth, local.wDay);
 }
 
-void CleanUpByDate(const std::wstring& folderText) {
+void CleanUpByDate(FileSystem& files, const std::wstring& folderText) {
   std::wstring today = DateText(0);
   std::wstring yesterday = DateText(1);
   // Without both dates every dated file would look old: delete nothing.
   if (today.empty() || yesterday.empty()) return;
 
   std::wstring folder = ScanFolder(folderText);
-  DirectoryScan scan(folder);
-  std::wstring name;
-  while (scan.Next(&name)) {
-    // A folder of that form simply survives: DeleteFileW refuses it.
-    if (IsExpiredByDate(name, today, yesterday)) DeleteFileW((folder + name).c_str());
-  }
+  for (const std::wstring& name : FilesOf(files, folder))
+    if (IsExpiredByDate(name, today, yesterday)) files.Delete(Layer(folder + name));
 }
 
-void PruneArchives(const std::wstring& logPath) {
+void PruneArchives(FileSystem& files, const std::wstring& logPath) {
   size_t folderUnits = FolderPartLength(logPath);
   std::wstring folder = logPath.substr(0, folderUnits);
   std::wstring fileName = logPath.substr(folderUnits);
 
   std::vector<std::wstring> archives;
-  {
-    DirectoryScan scan(folder);
-    std::wstring name;
-    while (scan.Next(&name)) {
-      if (IsArchiveOf(name, fileName)) archives.push_back(name);
-    }
-  }
+  for (const std::wstring& name : FilesOf(files, folder))
+    if (IsArchiveOf(name, fileName)) archives.push_back(name);
   for (const std::wstring& name : ArchivesToPrune(std::move(archives)))
-    DeleteFileW((folder + name).c_str());
+    files.Delete(Layer(folder + name));
+}
+
+void ArchiveStaleSiblings(FileSystem& files, const std::wstring& logPath, const LogTime& now) {
+  size_t folderUnits = FolderPartLength(logPath);
+  std::wstring folder = logPath.substr(0, folderUnits);
+  std::wstring fileName = logPath.substr(folderUnits);
+  for (const std::wstring& name : FilesOf(files, folder)) {
+    // One still held by its process cannot be renamed, and stays.
+    if (IsSiblingOf(name, fileName))
+      files.Rename(Layer(folder + name), Layer(ArchiveName(folder + name, now)));
+  }
 }

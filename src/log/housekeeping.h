@@ -7,12 +7,23 @@
 
 #include <string>
 
+#include "fileio/file_system.h"
+#include "log/log_format.h"
+
 // Deletes the dated files of `folder` (its text ends in a separator, or is
 // empty for the current directory) that are neither today's nor yesterday's.
-void CleanUpByDate(const std::wstring& folder);
+void CleanUpByDate(FileSystem& files, const std::wstring& folder);
+inline void CleanUpByDate(const std::wstring& folder) { CleanUpByDate(DefaultFileSystem(), folder); }
 
-// Keeps the ten newest archives of `logPath` in its folder.
-void PruneArchives(const std::wstring& logPath);
+// Keeps the ten newest archive files of `logPath` in its folder; folders
+// named like archives are neither counted nor touched.
+void PruneArchives(FileSystem& files, const std::wstring& logPath);
+inline void PruneArchives(const std::wstring& logPath) { PruneArchives(DefaultFileSystem(), logPath); }
+
+// Siblings of `logPath` left by processes that have ended (files no process
+// holds any more) are renamed to archives of themselves made at `now`, so that the two rules above take care of
+// them. A sibling still held by its process cannot be renamed and stays.
+void ArchiveStaleSiblings(FileSystem& files, const std::wstring& logPath, const LogTime& now);
 
 // The local date (Windows clock and time zone) `daysBack` whole days of 24
 // hours before now, "YYYY_MM_DD"; empty when the clock cannot be read.

@@ -54,3 +54,31 @@ std::vector<std::wstring> ArchivesToPrune(std::vector<std::wstring> archives, si
   archives.resize(archives.size() - keep);
   return archives;
 }
+
+namespace {
+
+// Where the process id goes: before the extension, or at the end.
+size_t SiblingSplit(const std::wstring& logFileName) {
+  size_t dot = logFileName.rfind(L'.');
+  return dot == std::wstring::npos ? logFileName.size() : dot;
+}
+
+}  // namespace
+
+std::wstring SiblingFileName(const std::wstring& logFileName, unsigned long processId) {
+  size_t split = SiblingSplit(logFileName);
+  return logFileName.substr(0, split) + L'.' + std::to_wstring(processId) +
+         logFileName.substr(split);
+}
+
+bool IsSiblingOf(const std::wstring& name, const std::wstring& logFileName) {
+  size_t split = SiblingSplit(logFileName);
+  std::wstring stem = logFileName.substr(0, split) + L'.';
+  std::wstring extension = logFileName.substr(split);
+  if (name.size() <= stem.size() + extension.size()) return false;
+  if (name.compare(0, stem.size(), stem) != 0) return false;
+  if (name.compare(name.size() - extension.size(), extension.size(), extension) != 0) return false;
+  for (size_t i = stem.size(); i < name.size() - extension.size(); ++i)
+    if (!IsAsciiDigit(name[i])) return false;
+  return true;
+}

@@ -34,3 +34,12 @@ bool IsArchiveOf(const std::wstring& name, const std::wstring& logFileName);
 // width), all but the last `keep` of them.
 std::vector<std::wstring> ArchivesToPrune(std::vector<std::wstring> archives,
                                           size_t keep = kArchiveLimit);
+
+// A process that finds a log held by another process writes a sibling of it
+// instead: the file name with ".<process id>" before its extension (the part
+// from the last "."), or at the end when it has none. "Log.txt" of process
+// 1234 becomes "Log.1234.txt"; "Journal" becomes "Journal.1234".
+std::wstring SiblingFileName(const std::wstring& logFileName, unsigned long processId);
+
+// True when `name` is a sibling of the log file `logFileName` (of any process).
+bool IsSiblingOf(const std::wstring& name, const std::wstring& logFileName);

@@ -2,6 +2,7 @@
 #include "qk_log.h"
 
 #include "log/log_file_impl.h"
+#include "log/shared_engines.h"
 #include "log/wide_string.h"
 
 LogFile::LogFile(const unsigned short* path, int systemInfo, int archiveOnOpen,
@@ -18,16 +19,16 @@ int LogFile::Open(const unsigned short* path, int systemInfo, int archiveOnOpen,
                   unsigned long crashReportOption) {
   if (path == nullptr) return 0;
   std::lock_guard<std::mutex> hold(mutex_);
-  delete engine_;
+  ReleaseEngine(engine_);
   engine_ = nullptr;
-  engine_ = new LogFileImpl(AsWide(path), systemInfo, archiveOnOpen,
-                            static_cast<unsigned int>(crashReportOption));
+  engine_ = AcquireEngine(AsWide(path), systemInfo, archiveOnOpen,
+                          static_cast<unsigned int>(crashReportOption));
   return engine_->IsOpen() ? 1 : 0;
 }
 
 void LogFile::Close() {
   std::lock_guard<std::mutex> hold(mutex_);
-  delete engine_;
+  ReleaseEngine(engine_);
   engine_ = nullptr;
 }
 

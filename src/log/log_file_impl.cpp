@@ -1,42 +1,45 @@
 #include "log/log_file_impl.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <new>
 
 #include "log/housekeeping.h"
-#include "log/log_format.h"
+#include "log/housekeeping_rules.h"
 
 namespace {
 
 constexpr uint32_t kCopyChunkBytes = 1 << 20;
 const unsigned char kByteOrderMark[2] = {0xFF, 0xFE};
-const wchar_t kLineEnd[] = L"\r\n";
+// A record: the header, at most 2048 units of message, "\r\n".
+constexpr size_t kRecordUnits = kRecordHeaderUnits + LogFileImpl::kMessageLimitBytes / 2 + 2;
 
-bool FileExists(const wchar_t* path) {
-  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-}
+LayerPath Layer(const std::wstring& text) { return ToLayerPath(text.c_str()); }
 
-// Appends everything from `source`'s start to its end to `target`. True only
-// when every byte was read and written and the target flushed cleanly.
-bool CopyWhole(FileEx& source, FileEx& target) {
+// Appends the first `length` bytes of `source` to `target`. True only when
+// every byte was read and accepted.
+bool CopyPrefix(FileEx& source, int64_t length, FileEx& target) {
   std::unique_ptr<char[]> chunk(new (std::nothrow) char[kCopyChunkBytes]);
-  if (!chunk) return false;
-  if (source.seek(0, SEEK_SET) != 0) return false;
-  for (;;) {
-    uint32_t got = source.read(chunk.get(), kCopyChunkBytes);
-    if (got > 0 && target.write(chunk.get(), got) != got) return false;
-    if (got < kCopyChunkBytes) break;
+  if (!chunk || source.seek(0, SEEK_SET) != 0) return false;
+  for (int64_t left = length; left > 0;) {
+    uint32_t step = static_cast<uint32_t>(std::min<int64_t>(left, kCopyChunkBytes));
+    if (source.read(chunk.get(), step) != step || target.write(chunk.get(), step) != step)
+      return false;
+    left -= step;
   }
-  if (ferror(source.handle())) return false;
-  target.flush();
-  return ferror(target.handle()) == 0;
+  return true;
 }
 
 }  // namespace
 
 LogFileImpl::LogFileImpl(const wchar_t* path, int systemInfo, int archiveOnOpen,
-                         unsigned int crashReportOption) {
+                         unsigned int crashReportOption, const LogEngineSettings& settings)
+    : file_(settings.files != nullptr ? *settings.files : DefaultFileSystem()),
+      files_(settings.files != nullptr ? *settings.files : DefaultFileSystem()),
+      rotationLimit_(settings.rotationLimit),
+      clock_(settings.clock ? settings.clock : std::function<LogTime()>(LocalTimeNow)),
+      processId_(settings.processId != 0 ? settings.processId : GetCurrentProcessId()) {
   InitializeCriticalSection(&lock_);
   if (path == nullptr || path[0] == L'\0') return;
   systemInfo_ = systemInfo;
@@ -54,108 +57,206 @@ LogFileImpl::~LogFileImpl() {
   DeleteCriticalSection(&lock_);
 }
 
+bool LogFileImpl::OpenLiveFile() {
+  std::wstring path(path_);
+  size_t folderUnits = FolderPartLength(path);
+  std::wstring sibling = SiblingFileName(path.substr(folderUnits), processId_);
+  OpenError why = OpenError::kNone;
+  livePath_ = path;
+  if (!file_.open(path_, "a+b", FileShare::kDenyWrite, &why)) {
+    if (why != OpenError::kInUse) return false;
+    livePath_ = path.substr(0, folderUnits) + sibling;
+    if (!file_.open(livePath_.c_str(), "a+b", FileShare::kDenyWrite)) return false;
+  }
+  // Whoever holds the log's own name tidies up after processes that ended.
+  if (livePath_ == path) ArchiveStaleSiblings(files_, path, clock_());
+  return true;
+}
+
 bool LogFileImpl::Open() {
   if (IsOpen()) return true;
   if (path_ == nullptr) return false;
 
   std::wstring path(path_);
-  CleanUpByDate(path.substr(0, FolderPartLength(path)));
+  CleanUpByDate(files_, path.substr(0, FolderPartLength(path)));
+  if (!OpenLiveFile()) return false;
 
-  if (archiveOnOpen_) {
-    bool archived = false;
-    FileEx archive;
-    if (archive.open(ArchiveName(path, LocalTimeNow()).c_str(), "ab")) {
-      if (!FileExists(path_)) {
-        archived = true;  // no previous log: the archive stays empty
-      } else {
-        FileEx previous;
-        archived = previous.open(path_, "rb") && CopyWhole(previous, archive);
-      }
-      archive.close();
-    }
-    if (archived) {
-      DeleteFileW(path_);
-      file_.open(path_, "wb+");
-    } else {
-      // The previous content could not be kept elsewhere: go on after it.
-      file_.open(path_, "a+b");
-    }
-  } else {
-    file_.open(path_, "a+b");
-    if (IsOpen() && file_.size() > kRotationLimit && ArchiveLiveFile()) {
-      file_.close();
-      DeleteFileW(path_);
-      file_.open(path_, "wb+");
-    }
+  goodSize_ = file_.size();
+  if (goodSize_ < 0) {
+    file_.close();
+    return false;
   }
+  dirty_ = false;
+  undo_ = PendingUndo();
+  nextRotationAt_ = 0;
 
-  if (!IsOpen()) return false;
-
-  bool wasEmpty = file_.size() == 0;
-  file_.seek(0, SEEK_END);
-  WriteByteOrderMark();
-  if (systemInfo_ && wasEmpty) WriteSystemInfo();
-  file_.flush();
+  // Without an archive the previous content stays and the log goes on after it.
+  if ((archiveOnOpen_ || goodSize_ > rotationLimit_) && ArchiveLiveFile()) {
+    goodSize_ = 0;
+    dirty_ = true;  // cut to nothing by the repair below
+  } else if (goodSize_ > rotationLimit_) {
+    nextRotationAt_ = goodSize_ + std::max<int64_t>(rotationLimit_ / 8, 1);
+  }
+  needsStart_ = true;
+  startBanner_ = systemInfo_ != 0 && goodSize_ == 0;
+  Repair();  // a failure here is repaired before the first record
   return true;
 }
 
-void LogFileImpl::Log(const wchar_t* text) {
+bool LogFileImpl::Reopen() {
+  EnterCriticalSection(&lock_);
+  bool open = false;
+  try {
+    open = Open();
+  } catch (...) {
+  }
+  LeaveCriticalSection(&lock_);
+  return open;
+}
+
+bool LogFileImpl::Log(const wchar_t* text) {
+  bool stored = false;
   EnterCriticalSection(&lock_);
   try {
     if (text != nullptr) {
-      WriteRecord(text);
-    } else if (IsOpen()) {
+      stored = WriteRecord(text);
+    } else if (IsOpen() && Repair()) {
+      writeFailed_ = false;
       WriteMemoryStatus();
-      file_.flush();
+      int64_t size = -1;
+      if (!writeFailed_ && file_.flush()) size = file_.size();
+      if (size >= 0) {
+        goodSize_ = size;
+        stored = true;
+      } else {
+        dirty_ = true;
+        Repair();
+      }
     }
   } catch (...) {
     // A log call never takes its caller down.
   }
   LeaveCriticalSection(&lock_);
+  return stored;
 }
 
-void LogFileImpl::WriteRecord(const wchar_t* text) {
-  if (!IsOpen()) return;
+bool LogFileImpl::WriteRecord(const wchar_t* text) {
+  if (!IsOpen() || !Repair()) return false;
 
-  wchar_t header[kRecordHeaderUnits];
-  size_t headerUnits = FormatRecordHeader(header, LocalTimeNow(), GetCurrentThreadId());
+  // One write for the whole record: nothing of it reaches the file unless all
+  // of it can.
+  wchar_t record[kRecordUnits];
+  size_t units = FormatRecordHeader(record, clock_(), GetCurrentThreadId());
   size_t messageUnits = wcsnlen(text, kMessageLimitBytes / sizeof(wchar_t));
+  wmemcpy(record + units, text, messageUnits);
+  units += messageUnits;
+  record[units++] = L'\r';
+  record[units++] = L'\n';
+  uint32_t bytes = static_cast<uint32_t>(units * sizeof(wchar_t));
 
-  file_.write(header, static_cast<uint32_t>(headerUnits * sizeof(wchar_t)));
-  file_.write(text, static_cast<uint32_t>(messageUnits * sizeof(wchar_t)));
-  file_.write(kLineEnd, 2 * sizeof(wchar_t));
-  file_.flush();
-
-  // After a flush the stream stands at the end of what it wrote: in append
-  // mode the end of the file, in a file it rewrote alone the same.
-  if (file_.tell() <= kRotationLimit) return;
-
-  PruneArchives(path_);
-  if (!ArchiveLiveFile()) {
-    file_.seek(0, SEEK_END);  // keep the content; a later record tries again
-    return;
+  if (file_.write(record, bytes) != bytes || !file_.flush()) {
+    dirty_ = true;
+    Repair();  // cut the torn record off now if the file lets us
+    return false;
   }
-  file_.close();
-  DeleteFileW(path_);
-  if (file_.open(path_, "wb+")) {
-    file_.seek(0, SEEK_END);
-    WriteByteOrderMark();
-    if (systemInfo_) WriteSystemInfo();
-    file_.flush();
+  goodSize_ += bytes;
+  if (goodSize_ > rotationLimit_ && goodSize_ >= nextRotationAt_) Rotate();
+  return true;
+}
+
+bool LogFileImpl::Repair() {
+  if (undo_.pending) TryUndoArchive();
+  if (dirty_) {
+    if (!file_.truncate(static_cast<uint64_t>(goodSize_))) return false;
+    dirty_ = false;
   }
+  return !needsStart_ || StartFile();
+}
+
+bool LogFileImpl::StartFile() {
+  writeFailed_ = false;
+  if (file_.seek(0, SEEK_END) != 0) writeFailed_ = true;
+  WriteByteOrderMark();
+  if (startBanner_) WriteSystemInfo();
+  int64_t size = -1;
+  if (!writeFailed_ && file_.flush()) size = file_.size();
+  if (size < 0) {
+    dirty_ = true;  // cut back to goodSize_ and start again before the next record
+    return false;
+  }
+  goodSize_ = size;
+  needsStart_ = false;
+  return true;
+}
+
+void LogFileImpl::Rotate() {
+  // An archive still to be put back could take the next attempt's bytes with it.
+  if (undo_.pending) TryUndoArchive();
+  if (!undo_.pending) {
+    PruneArchives(files_, livePath_);
+    if (ArchiveLiveFile()) {
+      nextRotationAt_ = 0;
+      ResetLiveFile();
+      return;
+    }
+  }
+  nextRotationAt_ = goodSize_ + std::max<int64_t>(rotationLimit_ / 8, 1);
+}
+
+void LogFileImpl::ResetLiveFile() {
+  goodSize_ = 0;
+  dirty_ = true;
+  needsStart_ = true;
+  startBanner_ = systemInfo_ != 0;
+  Repair();
 }
 
 bool LogFileImpl::ArchiveLiveFile() {
-  FileEx archive;
+  std::wstring name = ArchiveName(livePath_, clock_());
+  bool existed = false;
+  if (!files_.Exists(Layer(name), &existed)) return false;
+  FileEx archive(files_);
   // "ab": a second archive within the same second joins the first one.
-  if (!archive.open(ArchiveName(path_, LocalTimeNow()).c_str(), "ab")) return false;
-  bool copied = CopyWhole(file_, archive);
-  archive.close();
+  if (!archive.open(name.c_str(), "ab")) return false;
+  int64_t before = existed ? archive.size() : 0;
+  bool copied = before >= 0 && CopyPrefix(file_, goodSize_, archive) && archive.flush();
+  copied = archive.close() && copied;
+  if (!copied) {
+    undo_.pending = true;
+    undo_.path = name;
+    undo_.created = !existed;
+    undo_.sizeBefore = before;
+    TryUndoArchive();
+  }
   return copied;
 }
 
-void LogFileImpl::WriteByteOrderMark() { file_.write(kByteOrderMark, sizeof kByteOrderMark); }
+void LogFileImpl::TryUndoArchive() {
+  if (undo_.sizeBefore < 0) {
+    // The joined archive's size was never known, so nothing was written to it.
+    undo_.pending = false;
+    return;
+  }
+  LayerPath path = Layer(undo_.path);
+  bool undone = false;
+  if (undo_.created) {
+    bool exists = true;
+    undone = files_.Delete(path) || (files_.Exists(path, &exists) && !exists);
+  } else {
+    FileEx archive(files_);
+    undone = archive.open(undo_.path.c_str(), "r+b") &&
+             archive.truncate(static_cast<uint64_t>(undo_.sizeBefore));
+    undone = archive.close() && undone;
+  }
+  if (undone) undo_.pending = false;
+}
+
+void LogFileImpl::WriteByteOrderMark() {
+  if (file_.write(kByteOrderMark, sizeof kByteOrderMark) != sizeof kByteOrderMark)
+    writeFailed_ = true;
+}
 
 void LogFileImpl::WriteText(const wchar_t* text) {
-  file_.write(text, static_cast<uint32_t>(wcslen(text) * sizeof(wchar_t)));
+  uint32_t bytes = static_cast<uint32_t>(wcslen(text) * sizeof(wchar_t));
+  if (file_.write(text, bytes) != bytes) writeFailed_ = true;
 }

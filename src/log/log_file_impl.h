@@ -1,18 +1,43 @@
 // LogFileImpl: the engine behind every log. Owns one UTF-16 log file, opens
 // it (cleaning up the folder and archiving as asked), writes time-stamped
-// records and rotates the file past 5 MiB into a time-stamped archive.
+// records and rotates the file past 5 MiB into a time-stamped archive. All
+// file work goes through the file layer (fileio/file_system.h).
 //
-// Every write and rotation happens under the engine's critical section. Log
-// content is never dropped: when an archive cannot be made, the live file is
-// kept as it is and rotation is tried again after a later record.
+// Every write and rotation happens under the engine's critical section.
+//
+// One writer per file: the live file is held with a share mode that denies
+// other writers. A process that finds the log held by another process writes
+// to its own sibling "<name>.<process id><extension>" in the same folder
+// (housekeeping_rules.h), with its own archives; nothing is written to a file
+// another writer holds.
+//
+// Faults: a record whose write or flush fails is cut off again, so the file
+// only ever holds whole records; if even the cut fails, the file is repaired
+// before the next record. An archive attempt that fails deletes the archive it
+// created, or cuts a same-second archive it joined back to its former size,
+// and the live file keeps its content; the next attempt waits until the file
+// has grown by another eighth of the rotation limit, so a blocked archive
+// costs one copy per eighth, not one per record. Nothing is kept in an error
+// state: once the files work again, so does the engine.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "fileio/file_system.h"
 #include "log/file_ex.h"
+#include "log/log_format.h"
+
+// What an engine works with; tests put stand-ins in.
+struct LogEngineSettings {
+  FileSystem* files = nullptr;           // null: the real files
+  int64_t rotationLimit = 5242880;       // bytes
+  std::function<LogTime()> clock;        // empty: the local time
+  unsigned long processId = 0;           // 0: this process's id
+};
 
 class LogFileImpl {
  public:
@@ -21,24 +46,47 @@ class LogFileImpl {
 
   // A null or empty path leaves the engine closed for good.
   LogFileImpl(const wchar_t* path, int systemInfo, int archiveOnOpen,
-              unsigned int crashReportOption);
+              unsigned int crashReportOption, const LogEngineSettings& settings = {});
   virtual ~LogFileImpl();
 
   LogFileImpl(const LogFileImpl&) = delete;
   LogFileImpl& operator=(const LogFileImpl&) = delete;
 
   bool Open();
+  // Open, under the critical section: for an engine other threads may be using.
+  bool Reopen();
   bool IsOpen() { return file_.handle() != nullptr; }
   // One record; a null text writes the memory status line. Never throws.
-  void Log(const wchar_t* text);
+  // True when the record is in the file, whole.
+  bool Log(const wchar_t* text);
+  // The file this engine writes: its path, or this process's sibling of it.
+  std::wstring LivePath() const { return livePath_; }
 
  protected:
-  virtual void WriteRecord(const wchar_t* text);
+  virtual bool WriteRecord(const wchar_t* text);
 
  private:
-  // Copies the whole live file into a new or existing archive of this moment.
-  // True only when every byte reached the archive.
+  struct PendingUndo {
+    bool pending = false;
+    std::wstring path;
+    int64_t sizeBefore = 0;
+    bool created = false;
+  };
+
+  // Opens the live file, or this process's sibling when another holds it.
+  bool OpenLiveFile();
+  // Brings the file back to its last good state; false when it cannot be had
+  // yet, and then no record may be written.
+  bool Repair();
+  // Writes the byte-order mark and, when asked, the banner at the end.
+  bool StartFile();
+  void Rotate();
+  // Copies the live file's good bytes into the archive of this moment. On
+  // failure the archive is put back as it was.
   bool ArchiveLiveFile();
+  void TryUndoArchive();
+  // After an archive holds the whole live file: empty it and start it anew.
+  void ResetLiveFile();
   void WriteByteOrderMark();
   // Writes a banner piece (no record header).
   void WriteText(const wchar_t* text);
@@ -58,4 +106,17 @@ class LogFileImpl {
   int systemInfo_ = 0;
   unsigned int crashReportOption_ = 0;
   int archiveOnOpen_ = 0;
+
+  FileSystem& files_;
+  int64_t rotationLimit_;
+  std::function<LogTime()> clock_;
+  unsigned long processId_;
+  std::wstring livePath_;
+  int64_t goodSize_ = 0;        // the file's length up to its last whole record
+  bool dirty_ = false;          // bytes past goodSize_ may be there
+  bool needsStart_ = false;     // the byte-order mark (and banner) are still to come
+  bool startBanner_ = false;
+  bool writeFailed_ = false;    // a WriteText or mark since the last check failed
+  int64_t nextRotationAt_ = 0;  // after a failed rotation: the size that tries again
+  PendingUndo undo_;
 };

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -27,22 +29,28 @@ const NamedGuid kNamedGuids[] = {
     {kAsfXmpObjectGuid, "XMP"},
 };
 
+bool SeekTo(File& file, uint64_t offset) {
+  return offset <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) &&
+         file.Seek(static_cast<int64_t>(offset), 0);
+}
+
 }  // namespace
 
 bool SameGuid(const AsfGuid& a, const AsfGuid& b) { return std::memcmp(a.bytes, b.bytes, 16) == 0; }
 
-bool ReadAsfLayout(const char* path, AsfLayout* layout, std::string* error, AsfFileOps& ops) {
+bool ReadAsfLayout(const char* path, AsfLayout* layout, std::string* error, FileSystem& files) {
   *layout = AsfLayout();
-  AsfStream file(ops, ops.Open(path, "rb"));
+  std::unique_ptr<File> file = files.Open(LayerPathFromNative(path), "rb");
   if (!file) {
     *error = "cannot open the file";
     return false;
   }
-  uint64_t size = 0;
-  if (!ops.SeekEnd(file.get()) || !ops.Tell(file.get(), &size)) {
+  const int64_t length = file->Size();
+  if (length < 0) {
     *error = "cannot take the file size";
     return false;
   }
+  const uint64_t size = static_cast<uint64_t>(length);
   layout->fileSize = size;
   if (size < kAsfObjectHeaderSize) {
     *error = "too small for an ASF file (" + std::to_string(size) + " bytes)";
@@ -51,7 +59,7 @@ bool ReadAsfLayout(const char* path, AsfLayout* layout, std::string* error, AsfF
   uint64_t p = 0;
   while (size - p >= kAsfObjectHeaderSize) {
     uint8_t header[kAsfObjectHeaderSize];
-    if (!ops.Seek(file.get(), p) || ops.Read(file.get(), header, sizeof header) != sizeof header) {
+    if (!SeekTo(*file, p) || file->Read(header, sizeof header) != sizeof header) {
       *error = "read error at offset " + std::to_string(p);
       return false;
     }
@@ -100,11 +108,11 @@ std::string FormatAsfGuid(const AsfGuid& guid) {
 }
 
 bool ReadAsfPayload(const char* path, const AsfObject& object, uint64_t limit, std::string* payload,
-                    AsfFileOps& ops) {
+                    FileSystem& files) {
   uint64_t length = object.size - kAsfObjectHeaderSize;
   if (object.size < kAsfObjectHeaderSize || length > limit) return false;
-  AsfStream file(ops, ops.Open(path, "rb"));
-  if (!file || !ops.Seek(file.get(), object.offset + kAsfObjectHeaderSize)) return false;
+  std::unique_ptr<File> file = files.Open(LayerPathFromNative(path), "rb");
+  if (!file || !SeekTo(*file, object.offset + kAsfObjectHeaderSize)) return false;
   payload->assign(static_cast<size_t>(length), '\0');
-  return length == 0 || ops.Read(file.get(), &(*payload)[0], payload->size()) == payload->size();
+  return length == 0 || file->Read(&(*payload)[0], payload->size()) == payload->size();
 }

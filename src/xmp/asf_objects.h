@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "xmp/asf_file_ops.h"
+#include "fileio/file_system.h"
 #include "xmp/asf_xmp_injector.h"
 
 // The Header Object, which every ASF file begins with.
@@ -39,7 +39,7 @@ struct AsfLayout {
 // Walks the file at `path` (8-bit, system code page). False, with *error set,
 // when it cannot be opened or read, or is smaller than one object header.
 bool ReadAsfLayout(const char* path, AsfLayout* layout, std::string* error,
-                   AsfFileOps& ops = AsfFileOps::Standard());
+                   FileSystem& files = DefaultFileSystem());
 
 // Whether the layout starts with the Header Object.
 bool StartsWithAsfHeader(const AsfLayout& layout);
@@ -56,4 +56,4 @@ bool SameGuid(const AsfGuid& a, const AsfGuid& b);
 // The payload of an object (its bytes after the 24-byte header), at most
 // `limit` bytes of it. False when it cannot be read whole or is larger.
 bool ReadAsfPayload(const char* path, const AsfObject& object, uint64_t limit, std::string* payload,
-                    AsfFileOps& ops = AsfFileOps::Standard());
+                    FileSystem& files = DefaultFileSystem());

@@ -22,10 +22,33 @@ std::unique_ptr<uint8_t[]> TryAllocate(uint64_t size) {
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
 }
 
+constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+
+bool SeekTo(File& file, uint64_t offset) {
+  return offset <= kMaxOffset && file.Seek(static_cast<int64_t>(offset), 0);
+}
+
+// Releases the file; false when its buffered data could not be written.
+bool CloseFile(std::unique_ptr<File>& file) {
+  if (!file) return true;
+  bool closed = file->Close();
+  file.reset();
+  return closed;
+}
+
 }  // namespace
 
-AsfXmpInjector::AsfXmpInjector(std::string path, bool tolerateTruncated, AsfFileOps& ops)
-    : Path(std::move(path)), TolerateTruncated(tolerateTruncated), ops_(ops) {}
+AsfXmpInjector::AsfXmpInjector(const std::string& path, bool tolerateTruncated, FileSystem& files)
+    : AsfXmpInjector(LayerPathFromNative(path.c_str()), tolerateTruncated, files) {}
+
+AsfXmpInjector::AsfXmpInjector(LayerPath path, bool tolerateTruncated, FileSystem& files)
+    : Path(std::move(path)), TolerateTruncated(tolerateTruncated), files_(files) {}
+
+LayerPath AsfXmpInjector::SpoolPath() const {
+  LayerPath spool = Path;
+  for (const char* c = kAsfSpoolSuffix; *c != '\0'; ++c) spool += static_cast<char16_t>(*c);
+  return spool;
+}
 
 uint64_t AsfXmpInjector::ReadU64LE(const uint8_t* bytes) {
   uint64_t value = 0;
@@ -38,14 +61,14 @@ void AsfXmpInjector::WriteU64LE(uint64_t value, uint8_t* bytes) {
 }
 
 uint64_t AsfXmpInjector::QueryFileSize() {
-  AsfStream file(ops_, ops_.Open(Path.c_str(), "rb"));
-  uint64_t size = 0;
-  if (!file || !ops_.SeekEnd(file.get()) || !ops_.Tell(file.get(), &size)) return 0;
-  return size;
+  std::unique_ptr<File> file = files_.Open(Path, "rb");
+  if (!file || !file->Seek(0, 2)) return 0;
+  int64_t size = file->Tell();
+  return size < 0 ? 0 : static_cast<uint64_t>(size);
 }
 
 bool AsfXmpInjector::FindInsertPosition(uint64_t* position) {
-  AsfStream file(ops_, ops_.Open(Path.c_str(), "rb"));
+  std::unique_ptr<File> file = files_.Open(Path, "rb");
   if (!file) return false;
   const uint64_t size = QueryFileSize();
   if (size < kAsfObjectHeaderSize) return false;
@@ -53,7 +76,7 @@ bool AsfXmpInjector::FindInsertPosition(uint64_t* position) {
   for (;;) {
     // Only the header: a data object of gigabytes costs one seek.
     uint8_t header[kAsfObjectHeaderSize];
-    if (!ops_.Seek(file.get(), p) || ops_.Read(file.get(), header, sizeof header) != sizeof header)
+    if (!SeekTo(*file, p) || file->Read(header, sizeof header) != sizeof header)
       return false;
     const uint64_t objectSize = ReadU64LE(header + 16);
     if (objectSize < kAsfObjectHeaderSize) return false;
@@ -73,94 +96,91 @@ bool AsfXmpInjector::FindInsertPosition(uint64_t* position) {
   }
 }
 
-bool AsfXmpInjector::WriteXmpObject(std::FILE* stream, const uint8_t* payload, uint64_t length) {
+bool AsfXmpInjector::WriteXmpObject(File& stream, const uint8_t* payload, uint64_t length) {
   if (length > std::numeric_limits<size_t>::max() ||
       length > std::numeric_limits<uint64_t>::max() - kAsfObjectHeaderSize)
     return false;
   uint8_t header[kAsfObjectHeaderSize];
   std::memcpy(header, kAsfXmpObjectGuid.bytes, sizeof kAsfXmpObjectGuid.bytes);
   WriteU64LE(length + kAsfObjectHeaderSize, header + 16);
-  return ops_.Write(stream, header, sizeof header) &&
-         ops_.Write(stream, payload, static_cast<size_t>(length));
+  return stream.Write(header, sizeof header) && stream.Write(payload, static_cast<size_t>(length));
 }
 
-bool AsfXmpInjector::Exists(const std::string& path) {
-  AsfStream file(ops_, ops_.Open(path.c_str(), "rb"));
-  return static_cast<bool>(file);
+bool AsfXmpInjector::Exists(const LayerPath& path) {
+  // A name that cannot be checked counts as taken: the spool may be there.
+  bool exists = true;
+  return !files_.Exists(path, &exists) || exists;
 }
 
-bool AsfXmpInjector::SpoolTail(std::FILE* target, const std::string& spool, SavedTail* saved) {
+bool AsfXmpInjector::SpoolTail(File& target, const LayerPath& spool, SavedTail* saved) {
   if (CopyChunk == 0) return false;
   saved->chunk = TryAllocate(CopyChunk);
   if (!saved->chunk) return false;
-  AsfStream out(ops_, ops_.Open(spool.c_str(), "wb"));
+  std::unique_ptr<File> out = files_.Open(spool, "wb");
   if (!out) return false;
   bool copied = true;
   for (uint64_t left = saved->size; copied && left > 0;) {
     const size_t step = static_cast<size_t>(std::min<uint64_t>(left, CopyChunk));
-    copied = ops_.Read(target, saved->chunk.get(), step) == step &&
-             ops_.Write(out.get(), saved->chunk.get(), step);
+    copied = target.Read(saved->chunk.get(), step) == step && out->Write(saved->chunk.get(), step);
     left -= step;
   }
   // A spool whose last bytes may not have reached the disk is no copy at all.
-  copied = out.Close() && copied;
-  if (!copied) ops_.Remove(spool.c_str());
+  copied = CloseFile(out) && copied;
+  if (!copied) files_.Delete(spool);
   saved->spooled = copied;
   return copied;
 }
 
-bool AsfXmpInjector::SaveTail(std::FILE* target, const std::string& spool, SavedTail* saved) {
+bool AsfXmpInjector::SaveTail(File& target, const LayerPath& spool, SavedTail* saved) {
   if (saved->size == 0) return true;
-  if (!ops_.Seek(target, saved->position)) return false;
+  if (!SeekTo(target, saved->position)) return false;
   if (saved->size > MemoryTailLimit) return SpoolTail(target, spool, saved);
   saved->memory = TryAllocate(saved->size);
   return saved->memory &&
-         ops_.Read(target, saved->memory.get(), static_cast<size_t>(saved->size)) == saved->size;
+         target.Read(saved->memory.get(), static_cast<size_t>(saved->size)) == saved->size;
 }
 
-bool AsfXmpInjector::WriteTail(std::FILE* target, const std::string& spool, const SavedTail& saved) {
+bool AsfXmpInjector::WriteTail(File& target, const LayerPath& spool, const SavedTail& saved) {
   if (saved.size == 0) return true;
-  if (!saved.spooled) return ops_.Write(target, saved.memory.get(), static_cast<size_t>(saved.size));
-  AsfStream in(ops_, ops_.Open(spool.c_str(), "rb"));
+  if (!saved.spooled) return target.Write(saved.memory.get(), static_cast<size_t>(saved.size));
+  std::unique_ptr<File> in = files_.Open(spool, "rb");
   if (!in) return false;
   // Exactly the bytes that were spooled: a short spool is a failure, not a shorter file.
   for (uint64_t left = saved.size; left > 0;) {
     const size_t step = static_cast<size_t>(std::min<uint64_t>(left, CopyChunk));
-    if (ops_.Read(in.get(), saved.chunk.get(), step) != step ||
-        !ops_.Write(target, saved.chunk.get(), step))
+    if (in->Read(saved.chunk.get(), step) != step || !target.Write(saved.chunk.get(), step))
       return false;
     left -= step;
   }
   return true;
 }
 
-bool AsfXmpInjector::Rewrite(AsfStream& target, const std::string& spool, const uint8_t* payload,
-                             uint64_t length, const SavedTail& saved) {
-  return ops_.Seek(target.get(), saved.position) && WriteXmpObject(target.get(), payload, length) &&
-         WriteTail(target.get(), spool, saved) && ops_.Flush(target.get()) && target.Close();
+bool AsfXmpInjector::Rewrite(std::unique_ptr<File>& target, const LayerPath& spool,
+                             const uint8_t* payload, uint64_t length, const SavedTail& saved) {
+  return SeekTo(*target, saved.position) && WriteXmpObject(*target, payload, length) &&
+         WriteTail(*target, spool, saved) && target->Flush() && CloseFile(target);
 }
 
-bool AsfXmpInjector::PutBack(const std::string& spool, uint64_t fileSize, const SavedTail& saved) {
+bool AsfXmpInjector::PutBack(const LayerPath& spool, uint64_t fileSize, const SavedTail& saved) {
   bool restored = false;
   {
     // A fresh stream: the one that failed may hold an error state or a buffer
     // it could not write.
-    AsfStream target(ops_, ops_.Open(Path.c_str(), "r+b"));
-    restored = target && ops_.Seek(target.get(), saved.position) &&
-               WriteTail(target.get(), spool, saved) && ops_.Truncate(target.get(), fileSize) &&
-               target.Close();
+    std::unique_ptr<File> target = files_.Open(Path, "r+b");
+    restored = target && SeekTo(*target, saved.position) && WriteTail(*target, spool, saved) &&
+               target->Truncate(fileSize) && CloseFile(target);
   }
   if (restored) {
-    if (saved.spooled) ops_.Remove(spool.c_str());
+    if (saved.spooled) files_.Delete(spool);
     return true;
   }
   if (saved.memory) {
     // The tail lives only in this call's memory: leave it where a person can
     // find it. A spool that did not come out whole would only mislead.
-    AsfStream out(ops_, ops_.Open(spool.c_str(), "wb"));
-    bool kept = out && ops_.Write(out.get(), saved.memory.get(), static_cast<size_t>(saved.size));
-    kept = out.Close() && kept;
-    if (!kept) ops_.Remove(spool.c_str());
+    std::unique_ptr<File> out = files_.Open(spool, "wb");
+    bool kept = out && out->Write(saved.memory.get(), static_cast<size_t>(saved.size));
+    kept = CloseFile(out) && kept;
+    if (!kept) files_.Delete(spool);
   }
   return false;
 }
@@ -168,7 +188,7 @@ bool AsfXmpInjector::PutBack(const std::string& spool, uint64_t fileSize, const 
 bool AsfXmpInjector::Inject(const uint8_t* payload, uint64_t length) {
   if (payload == nullptr || length == 0 || Path.empty()) return false;
   if (length > std::numeric_limits<uint64_t>::max() - kAsfObjectHeaderSize) return false;
-  const std::string spool = SpoolPath();
+  const LayerPath spool = SpoolPath();
   // A spool file left by an earlier call may be the only copy of that call's tail.
   if (Exists(spool)) return false;
 
@@ -178,15 +198,15 @@ bool AsfXmpInjector::Inject(const uint8_t* payload, uint64_t length) {
   if (!FindInsertPosition(&saved.position) || saved.position > fileSize) return false;
   saved.size = fileSize - saved.position;
 
-  AsfStream target(ops_, ops_.Open(Path.c_str(), "r+b"));
-  if (!target || !SaveTail(target.get(), spool, &saved)) return false;
+  std::unique_ptr<File> target = files_.Open(Path, "r+b");
+  if (!target || !SaveTail(*target, spool, &saved)) return false;
 
   // From here on the file changes: every failure puts the original bytes back.
   if (Rewrite(target, spool, payload, length, saved)) {
-    if (saved.spooled) ops_.Remove(spool.c_str());
+    if (saved.spooled) files_.Delete(spool);
     return true;
   }
-  target.Close();  // the failed stream's buffer must be gone before the repair
+  CloseFile(target);  // the failed stream's buffer must be gone before the repair
   PutBack(spool, fileSize, saved);
   return false;
 }
@@ -194,9 +214,22 @@ bool AsfXmpInjector::Inject(const uint8_t* payload, uint64_t length) {
 bool InjectAsfXmp(const char* path, const uint8_t* xmpData, uint64_t xmpSize,
                   int tolerateTruncated) {
   try {
-    AsfXmpInjector injector(path != nullptr ? path : "", tolerateTruncated != 0);
+    AsfXmpInjector injector(LayerPathFromNative(path), tolerateTruncated != 0);
     return injector.Inject(xmpData, xmpSize);
   } catch (const std::exception&) {
     return false;  // only the path's copy allocates, before the file is touched
+  }
+}
+
+extern "C" int InjectAsfXmpW(const unsigned short* path, const uint8_t* xmpData, uint64_t xmpSize,
+                             int tolerateTruncated) {
+  try {
+    LayerPath wide;
+    if (path != nullptr)
+      for (const unsigned short* unit = path; *unit != 0; ++unit) wide += static_cast<char16_t>(*unit);
+    AsfXmpInjector injector(std::move(wide), tolerateTruncated != 0);
+    return injector.Inject(xmpData, xmpSize) ? 1 : 0;
+  } catch (const std::exception&) {
+    return 0;
   }
 }

@@ -14,11 +14,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "xmp/asf_file_ops.h"
+#include "fileio/file_system.h"
 
 // An ASF GUID as its 16 bytes lie in the file.
 struct AsfGuid {
@@ -47,11 +46,13 @@ inline constexpr char kAsfSpoolSuffix[] = ".index.tail.tmp";
 
 class AsfXmpInjector {
  public:
-  // ops: where the file operations go (tests pass one that fails on demand).
-  AsfXmpInjector(std::string path, bool tolerateTruncated,
-                 AsfFileOps& ops = AsfFileOps::Standard());
+  // files: where the file operations go (tests pass one that fails on
+  // demand). An 8-bit path is in the platform's own code page.
+  AsfXmpInjector(const std::string& path, bool tolerateTruncated,
+                 FileSystem& files = DefaultFileSystem());
+  AsfXmpInjector(LayerPath path, bool tolerateTruncated, FileSystem& files = DefaultFileSystem());
 
-  std::string Path;                            // target file, system code page
+  LayerPath Path;                              // target file
   uint64_t MemoryTailLimit = kAsfMemoryTailLimit;  // largest tail held in memory
   bool TolerateTruncated;                      // a last object past the end is no error
   size_t CopyChunk = kAsfCopyChunk;            // bytes per step of a spooled move
@@ -70,13 +71,13 @@ class AsfXmpInjector {
   uint64_t QueryFileSize();
 
   // The XMP object GUID, payload length + 24 (little-endian), the payload.
-  bool WriteXmpObject(std::FILE* stream, const uint8_t* payload, uint64_t length);
+  bool WriteXmpObject(File& stream, const uint8_t* payload, uint64_t length);
 
   // Byte by byte, whatever the machine's byte order.
   static uint64_t ReadU64LE(const uint8_t* bytes);
   static void WriteU64LE(uint64_t value, uint8_t* bytes);
 
-  std::string SpoolPath() const { return Path + kAsfSpoolSuffix; }
+  LayerPath SpoolPath() const;
 
  private:
   // Where the moved bytes wait while the object is written.
@@ -88,16 +89,16 @@ class AsfXmpInjector {
     std::unique_ptr<uint8_t[]> chunk;   // copy buffer of a spooled move
   };
 
-  bool SaveTail(std::FILE* target, const std::string& spool, SavedTail* saved);
-  bool SpoolTail(std::FILE* target, const std::string& spool, SavedTail* saved);
+  bool SaveTail(File& target, const LayerPath& spool, SavedTail* saved);
+  bool SpoolTail(File& target, const LayerPath& spool, SavedTail* saved);
   // Writes the saved tail at the target's current position.
-  bool WriteTail(std::FILE* target, const std::string& spool, const SavedTail& saved);
+  bool WriteTail(File& target, const LayerPath& spool, const SavedTail& saved);
   // Steps after the tail is saved: the object, the tail, flush and close.
-  bool Rewrite(AsfStream& target, const std::string& spool, const uint8_t* payload,
+  bool Rewrite(std::unique_ptr<File>& target, const LayerPath& spool, const uint8_t* payload,
                uint64_t length, const SavedTail& saved);
   // Puts the original bytes back; false leaves the tail in the spool file.
-  bool PutBack(const std::string& spool, uint64_t fileSize, const SavedTail& saved);
-  bool Exists(const std::string& path);
+  bool PutBack(const LayerPath& spool, uint64_t fileSize, const SavedTail& saved);
+  bool Exists(const LayerPath& path);
 
-  AsfFileOps& ops_;
+  FileSystem& files_;
 };

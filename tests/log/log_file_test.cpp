@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "log/housekeeping_rules.h"
 #include "log/log_file_impl.h"
 #include "log_test_util.h"
 #include "qk_log.h"
@@ -211,13 +212,23 @@ TEST(LogFile, NothingIsLostWhenTheArchiveCannotBeMade) {
   EXPECT_NE(live.find(message + L"\r\n"), std::wstring::npos);
   EXPECT_EQ(MessageOf(Lines(live).back()), L"still here");
 
+  // The failed attempt left no archive file behind.
+  EXPECT_TRUE(ArchivesOf(dir.path(), L"Log.txt").empty());
+
+  // Once the way is free, the log rotates again by itself, after at most an
+  // eighth of the limit more: a blocked archive is not retried on every record.
   for (const fs::path& folder : blocked) fs::remove(folder);
-  log.Log(U(L"rotates now"));
+  int records = 0;
+  const int kMostRecords = static_cast<int>(kLimit / 8 / RecordBytes(message.size())) + 2;
+  while (ArchivesOf(dir.path(), L"Log.txt").empty() && records < kMostRecords) {
+    log.Log(U(message + std::to_wstring(records)));
+    ++records;
+  }
   std::vector<fs::path> archives = ArchivesOf(dir.path(), L"Log.txt");
   ASSERT_EQ(archives.size(), 1u);
   std::wstring archived = ReadUnits(archives[0]);
   EXPECT_NE(archived.find(L"still here"), std::wstring::npos);
-  EXPECT_EQ(MessageOf(Lines(archived).back()), L"rotates now");
+  EXPECT_EQ(MessageOf(Lines(archived).back()), message + std::to_wstring(records - 1));
   EXPECT_EQ(ReadBytes(path), (std::vector<unsigned char>{0xFF, 0xFE}));
 }
 
@@ -371,6 +382,20 @@ TEST(ReadLogFileBuffer, FilesOf4GiBOrMoreAreRefused) {
   EXPECT_EQ(ReadLogFileBuffer(U(path.wstring())), nullptr);
 }
 
+// The tags of the records "<tag>|<padding>|" in `files`; fails on a record
+// that is split, interleaved or cut.
+void CollectRecords(const std::vector<fs::path>& files, size_t paddingUnits,
+                    std::multiset<std::wstring>* seen) {
+  for (const fs::path& file : files) {
+    for (const std::wstring& line : Lines(ReadUnits(file))) {
+      std::wstring message = MessageOf(line);
+      ASSERT_EQ(line[0], L'#') << "a record split or interleaved";
+      ASSERT_EQ(message.size(), message.find(L'|') + paddingUnits + 2);
+      seen->insert(message.substr(0, message.find(L'|')));
+    }
+  }
+}
+
 TEST(LogFile, ConcurrentRecordsAcrossRotationsAppearExactlyOnceAndWhole) {
   TempDir dir;
   fs::path path = dir / "Log.txt";
@@ -399,19 +424,100 @@ TEST(LogFile, ConcurrentRecordsAcrossRotationsAppearExactlyOnceAndWhole) {
     EXPECT_GE(files.size(), 1u);  // several rotations, possibly joined within a second
     files.push_back(dir / name);
     std::multiset<std::wstring> seen;
-    for (const fs::path& file : files) {
-      for (const std::wstring& line : Lines(ReadUnits(file))) {
-        std::wstring message = MessageOf(line);
-        ASSERT_EQ(line[0], L'#') << "a record split or interleaved";
-        ASSERT_EQ(message.size(), message.find(L'|') + padding.size() + 2);
-        seen.insert(message.substr(0, message.find(L'|')));
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(CollectRecords(files, padding.size(), &seen));
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kRecords));
     for (int t = 0; t < kThreads; ++t)
       for (int i = 0; i < kRecords; ++i)
         ASSERT_EQ(seen.count(L"T" + std::to_wstring(t) + L"-" + std::to_wstring(i)), 1u);
   }
+}
+
+// LogFile objects, handles and spellings of one path share one engine: their
+// records from many threads land once each, whole, across rotations, and no
+// object is pushed to a sibling file.
+TEST(LogFile, ObjectsAndHandlesOnOnePathShareItsFile) {
+  TempDir dir;
+  fs::path path = dir / "Log.txt";
+  std::wstring upper = (dir / "LOG.TXT").wstring();
+  std::wstring slashed = path.wstring();
+  std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+  constexpr int kRecords = 1500;
+  std::wstring padding(1900, L'.');
+  {
+    LogFile first(U(path.wstring()));
+    LogFile second(U(upper));
+    void* handle = LogFileCreate(U(slashed), 0, 0, 0);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(first.IsOpen(), 1);
+    ASSERT_EQ(second.IsOpen(), 1);
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRecords; ++i) first.Log(U(L"F" + std::to_wstring(i) + L"|" + padding + L"|"));
+    });
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRecords; ++i) second.Log(U(L"S" + std::to_wstring(i) + L"|" + padding + L"|"));
+    });
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRecords; ++i) LogFileLog(handle, U(L"H" + std::to_wstring(i) + L"|" + padding + L"|"));
+    });
+    for (auto& thread : threads) thread.join();
+    // Closing one user leaves the others writing.
+    second.Close();
+    first.Log(U(L"L0|" + padding + L"|"));
+    LogFileDestroy(handle);
+  }
+  std::vector<fs::path> files = ArchivesOf(dir.path(), L"Log.txt");
+  EXPECT_GE(files.size(), 1u);
+  files.push_back(path);
+  EXPECT_EQ(FileNames(dir.path()).size(), files.size()) << "a sibling or stray file";
+  std::multiset<std::wstring> seen;
+  ASSERT_NO_FATAL_FAILURE(CollectRecords(files, padding.size(), &seen));
+  EXPECT_EQ(seen.size(), 3u * kRecords + 1);
+  for (const wchar_t* tag : {L"F", L"S", L"H"})
+    for (int i = 0; i < kRecords; ++i)
+      ASSERT_EQ(seen.count(tag + std::to_wstring(i)), 1u) << fs::path(tag).string() << i;
+  EXPECT_EQ(seen.count(L"L0"), 1u);
+}
+
+// A log held by another writer is left alone: this one writes its sibling
+// named after the process id. Siblings of ended processes become archives when
+// the log's own name is opened next.
+TEST(LogFile, AHeldLogSendsTheNextWriterToItsSiblingAndStaleSiblingsAreArchived) {
+  TempDir dir;
+  fs::path path = dir / "Log.txt";
+  std::wstring sibling = SiblingFileName(L"Log.txt", GetCurrentProcessId());
+  {
+    // Another writer (as another process would) holds the log.
+    std::unique_ptr<File> other = DefaultFileSystem().Open(ToLayerPath(path.c_str()), "ab");
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->Write("held", 4));
+    ASSERT_TRUE(other->Flush());
+    LogFile log(U(path.wstring()));
+    ASSERT_EQ(log.IsOpen(), 1);
+    log.Log(U(L"to the sibling"));
+    std::vector<unsigned char> held = ReadBytes(path);
+    EXPECT_EQ(std::string(held.begin(), held.end()), "held");
+    std::vector<std::wstring> lines = Lines(ReadUnits(dir / sibling));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(MessageOf(lines[0]), L"to the sibling");
+  }
+  // The other writer is gone; a stale sibling of another process waits too.
+  qktest::WriteText(dir / L"Log.424242.txt", "stale");
+  {
+    LogFile log(U(path.wstring()));
+    ASSERT_EQ(log.IsOpen(), 1);
+    log.Log(U(L"back home"));
+  }
+  EXPECT_FALSE(fs::exists(dir / sibling));
+  EXPECT_FALSE(fs::exists(dir / L"Log.424242.txt"));
+  std::vector<fs::path> ours = ArchivesOf(dir.path(), sibling);
+  ASSERT_EQ(ours.size(), 1u);
+  EXPECT_EQ(MessageOf(Lines(ReadUnits(ours[0])).back()), L"to the sibling");
+  std::vector<fs::path> stale = ArchivesOf(dir.path(), L"Log.424242.txt");
+  ASSERT_EQ(stale.size(), 1u);
+  std::vector<unsigned char> bytes = ReadBytes(stale[0]);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "stale");
+  EXPECT_EQ(MessageOf(Lines(ReadUnits(path)).back()), L"back home");
 }
 
 }  // namespace

@@ -45,64 +45,31 @@ Bytes Injected(const Bytes& original, uint64_t position, const Bytes& payload) {
   return result;
 }
 
-bool ScriptedFileOps::Fails(const std::string& path) {
-  ++calls;
-  switch (fault_) {
-    case Fault::kNone:
-      return false;
-    case Fault::kOnce:
-      return calls == failAt_;
+std::string Narrow(const LayerPath& path) {
+  std::string text;
+  for (char16_t unit : path) text += static_cast<char>(unit);
+  return text;
+}
+
+ScriptedFileOps::ScriptedFileOps(Fault fault, long failAt, std::string target)
+    : qktest::FaultFileSystem(DefaultFileSystem()), target_(std::move(target)) {
+  countDeletes = false;
+  switch (fault) {
+    case Fault::kNone: break;
+    case Fault::kOnce: Arm(qktest::FaultMode::kOnce, failAt); break;
     case Fault::kTargetBroken:
-      return calls >= failAt_ && path == target_;
-    case Fault::kAllBroken:
-      return calls >= failAt_;
+      Arm(qktest::FaultMode::kFromN, failAt);
+      filter = [this](const LayerPath& path) { return Narrow(path) == target_; };
+      break;
+    case Fault::kAllBroken: Arm(qktest::FaultMode::kFromN, failAt); break;
   }
-  return false;
-}
-
-std::FILE* ScriptedFileOps::Open(const char* path, const char* mode) {
-  opens.push_back(std::string(path) + "|" + mode);
-  if (Fails(std::string(path))) return nullptr;
-  std::FILE* file = AsfFileOps::Open(path, mode);
-  if (file != nullptr) paths_[file] = path;
-  return file;
-}
-
-bool ScriptedFileOps::Close(std::FILE* file) {
-  bool fail = Fails(file);
-  paths_.erase(file);
-  bool closed = AsfFileOps::Close(file);
-  return closed && !fail;
-}
-
-size_t ScriptedFileOps::Read(std::FILE* file, void* buffer, size_t count) {
-  if (IsTarget(file)) targetReads.push_back(count);
-  if (Fails(file)) return AsfFileOps::Read(file, buffer, count / 2);
-  return AsfFileOps::Read(file, buffer, count);
-}
-
-bool ScriptedFileOps::Write(std::FILE* file, const void* buffer, size_t count) {
-  bool fail = Fails(file);
-  size_t done = fail ? count / 2 : count;
-  if (done > 0 && IsTarget(file)) targetWritten = true;
-  bool wrote = AsfFileOps::Write(file, buffer, done);
-  return wrote && !fail;
-}
-
-bool ScriptedFileOps::Seek(std::FILE* file, uint64_t offset) {
-  return !Fails(file) && AsfFileOps::Seek(file, offset);
-}
-
-bool ScriptedFileOps::SeekEnd(std::FILE* file) { return !Fails(file) && AsfFileOps::SeekEnd(file); }
-
-bool ScriptedFileOps::Tell(std::FILE* file, uint64_t* position) {
-  return !Fails(file) && AsfFileOps::Tell(file, position);
-}
-
-bool ScriptedFileOps::Flush(std::FILE* file) { return !Fails(file) && AsfFileOps::Flush(file); }
-
-bool ScriptedFileOps::Truncate(std::FILE* file, uint64_t size) {
-  return !Fails(file) && AsfFileOps::Truncate(file, size);
+  observer = [this](const qktest::FaultCall& call) {
+    bool onTarget = Narrow(call.path) == target_;
+    if (call.kind == qktest::FaultCall::kOpen) opens.push_back(Narrow(call.path) + "|" + call.mode);
+    if (onTarget && call.kind == qktest::FaultCall::kRead) targetReads.push_back(call.count);
+    size_t written = call.failed ? call.count / 2 : call.count;
+    if (onTarget && call.kind == qktest::FaultCall::kWrite && written > 0) targetWritten = true;
+  };
 }
 
 }  // namespace asftest

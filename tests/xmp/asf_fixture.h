@@ -1,4 +1,4 @@
-// Small ASF files for the injector's tests, and a file-operations double that
+// Small ASF files for the injector's tests, and a file layer double that
 // records what the injector does and fails the call the test picks.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "xmp/asf_file_ops.h"
+#include "support/fault_file_system.h"
 #include "xmp/asf_xmp_injector.h"
 
 namespace asftest {
@@ -48,38 +48,22 @@ enum class Fault {
   kAllBroken,     // from the failAt-th call on, every call fails
 };
 
-// Passes every call to the real operations and counts them; Remove is neither
-// counted nor failed. A failed write writes half its bytes first, a failed
-// read reads half, a failed close still releases the stream.
-class ScriptedFileOps : public AsfFileOps {
- public:
-  ScriptedFileOps(Fault fault = Fault::kNone, int failAt = 0, std::string target = {})
-      : fault_(fault), failAt_(failAt), target_(std::move(target)) {}
+// A layer path of plain ASCII as 8-bit text (the tests' paths are).
+std::string Narrow(const LayerPath& path);
 
-  int calls = 0;                  // counted calls so far
-  bool targetWritten = false;     // some byte reached the target file
-  std::vector<std::string> opens;  // "path|mode" of every open
+// The real files behind a layer that counts every call and fails the one the
+// test picks (support/fault_file_system.h); deletes are neither counted nor
+// failed. It records what the injector does.
+class ScriptedFileOps : public qktest::FaultFileSystem {
+ public:
+  ScriptedFileOps(Fault fault = Fault::kNone, long failAt = 0, std::string target = {});
+
+  bool targetWritten = false;       // some byte reached the target file
+  std::vector<std::string> opens;   // "path|mode" of every open
   std::vector<size_t> targetReads;  // byte counts asked of the target, in order
 
-  std::FILE* Open(const char* path, const char* mode) override;
-  bool Close(std::FILE* file) override;
-  size_t Read(std::FILE* file, void* buffer, size_t count) override;
-  bool Write(std::FILE* file, const void* buffer, size_t count) override;
-  bool Seek(std::FILE* file, uint64_t offset) override;
-  bool SeekEnd(std::FILE* file) override;
-  bool Tell(std::FILE* file, uint64_t* position) override;
-  bool Flush(std::FILE* file) override;
-  bool Truncate(std::FILE* file, uint64_t size) override;
-
  private:
-  bool Fails(const std::string& path);
-  bool Fails(std::FILE* file) { return Fails(paths_[file]); }
-  bool IsTarget(std::FILE* file) { return paths_[file] == target_; }
-
-  Fault fault_;
-  int failAt_;
   std::string target_;
-  std::map<std::FILE*, std::string> paths_;
 };
 
 }  // namespace asftest

@@ -45,10 +45,10 @@ const Bytes kPayload = asftest::Filler(7777, 90);
 struct Outcome {
   bool result;
   bool targetWritten;
-  int calls;
+  long calls;
 };
 
-Outcome RunInjection(const qktest::TempDir& dir, const RecoveryCase& c, Fault fault, int failAt) {
+Outcome RunInjection(const qktest::TempDir& dir, const RecoveryCase& c, Fault fault, long failAt) {
   const std::string target = (dir / "clip.wmv").string();
   qktest::WriteBytes(target, c.file);
   fs::remove(target + ".index.tail.tmp");
@@ -89,7 +89,7 @@ TEST_P(InjectorRecovery, EveryFailedCallLeavesTheBytesSafe) {
     ASSERT_EQ(qktest::ReadBytes(target), expected);
 
     int repairs = 0;  // failures after the file had begun to change
-    for (int n = 1; n <= clean.calls; ++n) {
+    for (long n = 1; n <= clean.calls; ++n) {
       SCOPED_TRACE("failing call " + std::to_string(n));
       Outcome run = RunInjection(dir, c, fault, n);
       Bytes now = qktest::ReadBytes(target);

@@ -243,4 +243,43 @@ TEST(AsfXmpInjector, MovesATailOverSixtyFourMiBThroughTheSpool) {
   EXPECT_TRUE(ReadWhole(path) == asftest::Injected(file, 1300, payload));
 }
 
+// The UTF-16 form reaches names outside every 8-bit code page and does to
+// them byte for byte what the 8-bit form does to a plain name, spool file
+// rule included.
+TEST(InjectAsfXmpW, NamesOutsideTheCodePageGetTheSameBytes) {
+  qktest::TempDir dir;
+  const Bytes file = Build({{kHeaderGuid, 100}, {kDataGuid, 300}, {kSimpleIndexGuid, 150}});
+  const Bytes payload = Filler(9, 200);
+  const std::string plain = (dir / "plain.wmv").string();
+  qktest::WriteBytes(plain, file);
+  ASSERT_TRUE(Inject(plain, payload));
+  const Bytes expected = ReadWhole(plain);
+  ASSERT_EQ(expected, asftest::Injected(file, 400, payload));
+
+  for (const std::u16string& name : {std::u16string(u"\u6620\u50CF.wmv"),
+                                    std::u16string(u"\u0432\u0438\u0434\u0435\u043E.wmv")}) {
+    const fs::path path = dir.path() / fs::path(name);
+    SCOPED_TRACE(path.u8string());
+    qktest::WriteBytes(path, file);
+    const std::u16string wide = path.u16string();
+    const auto* units = reinterpret_cast<const unsigned short*>(wide.c_str());
+    EXPECT_EQ(InjectAsfXmpW(units, payload.data(), payload.size(), 0), 1);
+    EXPECT_EQ(qktest::ReadBytes(path), expected);
+
+    // A spool file of that name blocks the next call, which changes nothing.
+    fs::path spool = path;
+    spool += ".index.tail.tmp";
+    qktest::WriteBytes(spool, Bytes{1, 2, 3});
+    EXPECT_EQ(InjectAsfXmpW(units, payload.data(), payload.size(), 0), 0);
+    EXPECT_EQ(qktest::ReadBytes(path), expected);
+    EXPECT_EQ(qktest::ReadBytes(spool), (Bytes{1, 2, 3}));
+  }
+
+  const std::u16string missing = (dir.path() / fs::path(u"\u6620.wmv")).u16string();
+  EXPECT_EQ(InjectAsfXmpW(reinterpret_cast<const unsigned short*>(missing.c_str()), payload.data(),
+                          payload.size(), 0), 0);
+  EXPECT_EQ(InjectAsfXmpW(nullptr, payload.data(), payload.size(), 0), 0);
+  EXPECT_FALSE(fs::exists(dir.path() / fs::path(u"\u6620.wmv")));
+}
+
 }  // namespace
