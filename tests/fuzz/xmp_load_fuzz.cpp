@@ -1,0 +1,25 @@
+// LoadXmpMetadata on any bytes: never a crash, a read outside the text or a
+// stack overflow, and a record that is either all zero or marked present.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "fuzz_check.h"
+#include "qk_xmp.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return 0;
+  const XmpMetadata meta = LoadXmpMetadata(reinterpret_cast<const char*>(data), static_cast<int>(size));
+
+  FUZZ_CHECK((meta.Flags & ~(XmpFlagPresent | XmpFlagSigned)) == 0);
+  if ((meta.Flags & XmpFlagSigned) != 0) FUZZ_CHECK((meta.Flags & XmpFlagPresent) != 0);
+  if ((meta.Flags & XmpFlagPresent) == 0) {
+    const XmpMetadata zero;
+    FUZZ_CHECK(std::memcmp(&meta, &zero, sizeof meta) == 0);
+  }
+  FUZZ_CHECK(meta.VideoAlpha.Mode <= XmpAlphaNone);
+  FUZZ_CHECK(meta.VideoAlpha.PremultipliedColor.Mode <= XmpColorLAB);
+  FUZZ_CHECK(meta.VideoAlpha.PremultipliedColor.Type <= XmpColorTypeSpot);
+  return 0;
+}
