@@ -2,7 +2,6 @@
 // stack overflow, and a record that is either all zero or marked present.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "fuzz_check.h"
@@ -15,8 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK((meta.Flags & ~(XmpFlagPresent | XmpFlagSigned)) == 0);
   if ((meta.Flags & XmpFlagSigned) != 0) FUZZ_CHECK((meta.Flags & XmpFlagPresent) != 0);
   if ((meta.Flags & XmpFlagPresent) == 0) {
-    const XmpMetadata zero;
-    FUZZ_CHECK(std::memcmp(&meta, &zero, sizeof meta) == 0);
+    // Field by field: the record has padding, which memcmp would compare.
+    const XmpColorant& colour = meta.VideoAlpha.PremultipliedColor;
+    FUZZ_CHECK(meta.Duration.Value == 0 && meta.Duration.ScaleNumerator == 0 &&
+               meta.Duration.ScaleDenominator == 0 && meta.VideoAlpha.Mode == XmpAlphaUnset);
+    FUZZ_CHECK(colour.Mode == XmpColorUnset && colour.Type == XmpColorTypeUnset);
+    for (const XmpColorComponent& slot : colour.Components) FUZZ_CHECK(slot.Integer == 0);
   }
   FUZZ_CHECK(meta.VideoAlpha.Mode <= XmpAlphaNone);
   FUZZ_CHECK(meta.VideoAlpha.PremultipliedColor.Mode <= XmpColorLAB);
