@@ -13,6 +13,8 @@ packages=(
   libgtest-dev googletest
   libtinyxml-dev
   libspdlog-dev libfmt-dev libssl-dev
+  # tests: fuzz campaigns (scripts/run-fuzz.sh), XMP namespace and media checks
+  clang libclang-rt-14-dev python3 ffmpeg libimage-exiftool-perl
 )
 
 missing=()
