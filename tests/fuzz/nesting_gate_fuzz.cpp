@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "tree_depth.h"
+#include "support/tinyxml_tree_depth.h"
 #include "xml/xml_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
