@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -29,15 +30,28 @@ using Bytes = std::vector<uint8_t>;
 const uint8_t kXmpGuid[16] = {0xCB, 0xCF, 0x7A, 0xBE, 0xA9, 0x97, 0xE8, 0x42,
                               0x9C, 0x71, 0x99, 0x94, 0x91, 0xE3, 0xAF, 0xAC};
 
-fs::path Folder() {
-  static const fs::path folder = [] {
+// A folder of this process's own, gone when the process ends normally.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
     const fs::path ram("/dev/shm");
-    fs::path base = fs::is_directory(ram) ? ram : fs::temp_directory_path();
-    fs::path path = base / ("qklog-asf-fuzz-" + std::to_string(getpid()));
-    fs::create_directories(path);
-    return path;
-  }();
-  return folder;
+    const fs::path base = fs::is_directory(ram) ? ram : fs::temp_directory_path();
+    path_ = base / ("qklog-asf-fuzz-" + std::to_string(getpid()));
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+const fs::path& Folder() {
+  static const ScratchFolder folder;
+  return folder.path();
 }
 
 void WriteFile(const fs::path& path, const Bytes& bytes) {
