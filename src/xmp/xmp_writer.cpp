@@ -103,7 +103,8 @@ std::string DumpXmpMetadata(const XmpMetadata& meta, int withSignature) {
   description->SetAttribute(xmp::kXmlnsDynamicMedia, xmp::kDynamicMediaUri);
   // Namespace-aware readers refuse a whole packet over one unbound prefix.
   // Packets without colour keep their bytes as they always were.
-  if (WritesColorant(meta.VideoAlpha)) description->SetAttribute(xmp::kXmlnsGraphics, xmp::kGraphicsUri);
+  if (WritesColorant(meta.VideoAlpha))
+    description->SetAttribute(xmp::kXmlnsGraphics, xmp::kGraphicsUri);
   if (withSignature != 0) {
     description->SetAttribute(xmp::kXmlnsVendor, xmp::kVendorUri);
     description->SetAttribute(std::string(xmp::kSignature), std::string(XmpSignature));
