@@ -1,8 +1,10 @@
 // DumpXmpMetadata then LoadXmpMetadata for any record: the packet reads back
 // into the record it came from, as far as the packet can carry it (codes
 // outside the tables are left out, a colour needs an alpha mode, floats come
-// back to six decimals, and non-finite ones as 0). Input: the record's bytes, then one byte whose bit 0
-// asks for the signature.
+// back to six decimals, and non-finite ones as 0). Input: the record's bytes
+// (fewer are completed with zeros, more are ignored), then one last byte
+// whose bit 0 asks for the signature.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -50,10 +52,12 @@ void CheckColorant(const XmpColorant& written, const XmpColorant& read) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size != sizeof(XmpMetadata) + 1) return 0;
+  if (size == 0) return 0;
+  // Every input is used: a short record is completed with zeros, bytes past
+  // it are ignored, and the last byte asks for the signature.
   XmpMetadata written;
-  std::memcpy(&written, data, sizeof written);
-  const bool signed_ = (data[sizeof written] & 1) != 0;
+  std::memcpy(&written, data, std::min(size - 1, sizeof written));
+  const bool signed_ = (data[size - 1] & 1) != 0;
 
   const std::string packet = DumpXmpMetadata(written, signed_ ? 1 : 0);
   const XmpMetadata read = LoadXmpMetadata(packet.c_str(), -1);
