@@ -7,6 +7,11 @@ if(NOT WIN32 AND QKLOG_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(QKLOG_FUZZ)
+  # Coverage for libFuzzer everywhere, TinyXML included; only the fuzz targets
+  # link libFuzzer itself (tests/fuzz).
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # qklog_sources(PORTABLE <files>... WINDOWS <files>...)
 # Adds a subsystem's files to the core library. PORTABLE files include no

@@ -9,8 +9,10 @@ else()
 endif()
 set(QKLOG_DEPS_DIR "${qklog_default_deps_dir}" CACHE PATH "Where scripts/setup.sh unpacks source dependencies")
 
-if(WIN32)
-  # TinyXML from Debian's patched source package, compiled with the cross compiler.
+if(WIN32 OR QKLOG_FUZZ)
+  # TinyXML from Debian's patched source package, compiled with the cross
+  # compiler, or with the fuzzing build's instrumentation so that coverage and
+  # the sanitizers reach into the parser.
   set(tinyxml_dir ${QKLOG_DEPS_DIR}/tinyxml)
   if(NOT EXISTS ${tinyxml_dir}/tinyxml.h)
     message(FATAL_ERROR "TinyXML sources not found in ${tinyxml_dir}: run scripts/setup.sh")

@@ -150,7 +150,8 @@ QK_EXTERN_C QK_API int QKXmpLoad(const char* xmpText, int maxLength, XmpMetadata
 
 // The XMP packet for meta (8-bit text, every line ending in "\n"). Non-zero
 // withSignature marks the packet as written by this library. Codes outside
-// the tables above leave their property out. Flags is ignored.
+// the tables above leave their property out. Flags is ignored. Every prefix
+// used is declared (xmpG only in packets that hold colour).
 // Throws std::bad_alloc when memory runs out; nothing else.
 QK_API std::string DumpXmpMetadata(const XmpMetadata& meta, int withSignature);
 
@@ -158,7 +159,8 @@ QK_API std::string DumpXmpMetadata(const XmpMetadata& meta, int withSignature);
 // maxLength bytes (a negative maxLength sets no limit). Each value may be an
 // element or an attribute of the same name. Returns the all-zero record when
 // the text does not parse, lacks x:xmpmeta/rdf:RDF/rdf:Description, nests
-// elements more than 512 deep, or is null; unreadable fields stay 0.
+// elements more than 512 deep, or is null; unreadable fields stay 0. Text
+// that is not well-formed UTF-8 is read byte by byte.
 // std::bad_alloc while copying or parsing the text reaches the caller;
 // nothing else is thrown.
 QK_API XmpMetadata LoadXmpMetadata(const char* xmpText, int maxLength);

@@ -48,6 +48,10 @@ test_packages=(
   libfmt-dev
   libssl-dev
   ffmpeg  # ASF media made at test time
+  # Fuzz campaigns (scripts/run-fuzz.sh), the XMP namespace and media checks
+  libclang-rt-14-dev
+  python3
+  libimage-exiftool-perl
 )
 
 case "${1:-}" in

@@ -309,11 +309,14 @@ int ParseDepth(const char* text, TiXmlEncoding encoding, int limit) {
   return depth > limit ? limit + 1 : depth;
 }
 
+TiXmlEncoding SafeParseEncoding(const char* data, size_t size) {
+  return IsUtf8(data, size) ? TIXML_ENCODING_UNKNOWN : TIXML_ENCODING_LEGACY;
+}
+
 XmlScreen ScreenXmlFile(const char* data, size_t size) {
   std::string text = NormaliseLineEnds(data, size);
   XmlScreen screen;
-  screen.encoding =
-      IsUtf8(text.data(), text.size()) ? TIXML_ENCODING_UNKNOWN : TIXML_ENCODING_LEGACY;
+  screen.encoding = SafeParseEncoding(text.data(), text.size());
   screen.accept = ParseDepth(text.c_str(), screen.encoding, kMaxXmlDepth) <= kMaxXmlDepth;
   return screen;
 }

@@ -1,5 +1,5 @@
-// What a file's bytes must pass before TinyXML parses them, and how they are
-// handed over.
+// What text must pass before TinyXML parses it, and how it is handed over:
+// the one nesting gate of both readers, XMLParse::Load and LoadXmpMetadata.
 //
 // TinyXML parses, prints, copies and destroys a document recursively, one
 // level of the machine stack per level of element nesting (some 340 bytes a
@@ -24,10 +24,20 @@
 // Deepest element nesting a document may have. Keeps TinyXML's recursion
 // under 100 KiB of stack.
 constexpr int kMaxXmlDepth = 256;
+// Deepest element nesting LoadXmpMetadata reads (it always has: stored
+// packets may rely on it); about 150 KiB of TinyXML's stack.
+constexpr int kMaxXmpDepth = 512;
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing past U+10FFFF).
 bool IsUtf8(const char* data, size_t size);
+
+// How TinyXML must be told to read text so that it never steps over a UTF-8
+// sequence the text does not hold: UTF-8 text keeps TinyXML's own detection
+// (TIXML_ENCODING_UNKNOWN); anything else, a sequence cut by the end of the
+// text included, is read byte by byte (TIXML_ENCODING_LEGACY). Both the depth
+// walk and the parse must be given this encoding.
+TiXmlEncoding SafeParseEncoding(const char* data, size_t size);
 
 // The text TinyXML's file loader parses from these bytes: up to the first NUL,
 // with CR LF and lone CR turned into LF.
@@ -45,8 +55,7 @@ struct XmlScreen {
   TiXmlEncoding encoding;  // what to tell TinyXML's loader
 };
 
-// Screens the raw bytes of a file. UTF-8 text keeps TinyXML's own detection
-// (TIXML_ENCODING_UNKNOWN); anything else is parsed as TIXML_ENCODING_LEGACY,
-// byte by byte. (A file that starts with a UTF-8 byte-order mark and is not
-// UTF-8 then fails to parse.)
+// Screens the raw bytes of a file, with the encoding of SafeParseEncoding.
+// (A file that starts with a UTF-8 byte-order mark and is not UTF-8 then fails
+// to parse.)
 XmlScreen ScreenXmlFile(const char* data, size_t size);

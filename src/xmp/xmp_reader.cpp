@@ -8,7 +8,7 @@
 #include <string>
 
 #include "qk_xmp.h"
-#include "xmp/xmp_nesting.h"
+#include "xml/xml_screen.h"
 #include "xmp/xmp_numbers.h"
 #include "xmp/xmp_vocabulary.h"
 
@@ -118,16 +118,16 @@ XmpMetadata LoadXmpMetadata(const char* xmpText, int maxLength) {
   const size_t limit = static_cast<size_t>(static_cast<ptrdiff_t>(maxLength));
   size_t length = 0;
   while (length < limit && xmpText[length] != '\0') ++length;
-  std::string text(xmpText, length);
-  // TinyXML would recurse once per level and could run out of stack.
-  if (xmp::MayNestDeeperThan(text, xmp::kMaxElementDepth)) return XmpMetadata();
-  // TinyXML's UTF-8 reader steps over a whole multi-byte sequence even when
-  // the text ends inside it, up to three bytes past the terminator: those
-  // bytes must be ours.
-  text.append(4, '\0');
+  const std::string text(xmpText, length);
+  // TinyXML recurses once per level of nesting and could run out of stack;
+  // the gate walks the text exactly as its parser will, with the same
+  // encoding, which also keeps the parser from stepping past the text's end
+  // over a cut UTF-8 sequence.
+  const TiXmlEncoding encoding = SafeParseEncoding(text.data(), text.size());
+  if (ParseDepth(text.c_str(), encoding, kMaxXmpDepth) > kMaxXmpDepth) return XmpMetadata();
 
   TiXmlDocument document;
-  document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  document.Parse(text.c_str(), nullptr, encoding);
   if (document.Error()) return XmpMetadata();
 
   XmpMetadata meta;

@@ -20,6 +20,7 @@ inline constexpr char kPacketTrailer[] = "?xpacket end=\"w\"?";
 inline constexpr char kMetaUri[] = "adobe:ns:meta/";
 inline constexpr char kRdfUri[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 inline constexpr char kDynamicMediaUri[] = "http://ns.adobe.com/xmp/1.0/DynamicMedia/";
+inline constexpr char kGraphicsUri[] = "http://ns.adobe.com/xap/1.0/g/";
 // Our own namespace for the signature attribute.
 inline constexpr char kVendorUri[] = "https://ns.qklog.example/xmp/1.0/DynamicMedia/";
 
@@ -29,6 +30,7 @@ inline constexpr char kRdf[] = "rdf:RDF";
 inline constexpr char kXmlnsRdf[] = "xmlns:rdf";
 inline constexpr char kDescription[] = "rdf:Description";
 inline constexpr char kXmlnsDynamicMedia[] = "xmlns:xmpDM";
+inline constexpr char kXmlnsGraphics[] = "xmlns:xmpG";
 inline constexpr char kXmlnsVendor[] = "xmlns:qk";
 inline constexpr char kSignature[] = "qk:signature";
 inline constexpr char kParseType[] = "rdf:parseType";

@@ -75,6 +75,13 @@ void WriteColorant(TiXmlElement* parent, const char* name, const XmpColorant& co
     AppendValue(element, xmp::kColorType, type);
 }
 
+// The colour is written under an alpha mode only, and only in a known colour
+// mode: then, and only then, the packet holds xmpG elements.
+bool WritesColorant(const XmpVideoAlpha& alpha) {
+  return xmp::NameOf(xmp::kAlphaModeNames, alpha.Mode) != nullptr &&
+         xmp::NameOf(xmp::kColorModeNames, alpha.PremultipliedColor.Mode) != nullptr;
+}
+
 void WriteAlpha(TiXmlElement* description, const XmpVideoAlpha& alpha) {
   const char* mode = xmp::NameOf(xmp::kAlphaModeNames, alpha.Mode);
   if (mode == nullptr) return;  // without a mode the colour means nothing
@@ -94,6 +101,10 @@ std::string DumpXmpMetadata(const XmpMetadata& meta, int withSignature) {
   TiXmlElement* description = AppendElement(rdf, xmp::kDescription);
   // Attributes print in the order they are set.
   description->SetAttribute(xmp::kXmlnsDynamicMedia, xmp::kDynamicMediaUri);
+  // Namespace-aware readers refuse a whole packet over one unbound prefix.
+  // Packets without colour keep their bytes as they always were.
+  if (WritesColorant(meta.VideoAlpha))
+    description->SetAttribute(xmp::kXmlnsGraphics, xmp::kGraphicsUri);
   if (withSignature != 0) {
     description->SetAttribute(xmp::kXmlnsVendor, xmp::kVendorUri);
     description->SetAttribute(std::string(xmp::kSignature), std::string(XmpSignature));

@@ -7,17 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "log/log_filter.h"
 #include "log/log_reader.h"
 #include "log/log_stats.h"
-
-namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -35,13 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LogReader reader([&](const LogEntry& entry) {
     ++entries;
     flushed += entry.text;
-    Check(!entry.text.empty() && entry.text.back() == '\n');
+    FUZZ_CHECK(!entry.text.empty() && entry.text.back() == '\n');
     if (entry.kind == LogEntryKind::Record) {
       int64_t thread = 0;
-      Check(ParseRecordHeader(entry.text.data(), entry.text.size(), &thread));
-      Check(thread == entry.thread);
+      FUZZ_CHECK(ParseRecordHeader(entry.text.data(), entry.text.size(), &thread));
+      FUZZ_CHECK(thread == entry.thread);
       // A reopen's mark never survives at the start of a line.
-      Check(entry.text.compare(0, 3, "\xEF\xBB\xBF") != 0);
+      FUZZ_CHECK(entry.text.compare(0, 3, "\xEF\xBB\xBF") != 0);
     }
     filter.Matches(entry);
     stats.Add(entry);
@@ -56,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pieceReader.Feed(data + at, n);
     if ((at / piece) % 3 == 2) reader.Flush();
   }
-  Check(reader.Offset() == size);
+  FUZZ_CHECK(reader.Offset() == size);
   unsigned problems = reader.Finish();
-  Check(wholeReader.Finish() == problems && pieceReader.Finish() == problems);
-  Check((problems & kLogOddByteCount) == 0 || size % 2 == 1);
-  Check(whole == pieces);
+  FUZZ_CHECK(wholeReader.Finish() == problems && pieceReader.Finish() == problems);
+  FUZZ_CHECK((problems & kLogOddByteCount) == 0 || size % 2 == 1);
+  FUZZ_CHECK(whole == pieces);
   std::string wholeText;
   for (const std::string& text : whole) wholeText += text;
-  Check(flushed == wholeText);
+  FUZZ_CHECK(flushed == wholeText);
   RenderMinuteHistogram(stats.stats().perMinute, 10, 20);
   return 0;
 }

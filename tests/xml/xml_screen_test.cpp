@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/tinyxml_tree_depth.h"
+
 namespace {
 
 // Element nesting of the tree TinyXML builds from `text`, walked without
@@ -19,18 +21,7 @@ namespace {
 int TinyXmlDepth(const std::string& text, TiXmlEncoding encoding) {
   TiXmlDocument document;
   document.Parse(text.c_str(), nullptr, encoding);
-  int deepest = 0;
-  std::vector<std::pair<const TiXmlNode*, int>> pending{{&document, 0}};
-  while (!pending.empty()) {
-    auto [node, depth] = pending.back();
-    pending.pop_back();
-    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-      int childDepth = depth + (child->ToElement() ? 1 : 0);
-      deepest = std::max(deepest, childDepth);
-      pending.emplace_back(child, childDepth);
-    }
-  }
-  return deepest;
+  return TreeDepth(document);
 }
 
 std::string Repeat(const std::string& piece, int times) {

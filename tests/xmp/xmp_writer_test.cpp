@@ -23,6 +23,8 @@ const char kFrameTop[] =
     "    <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n";
 const char kDescriptionOpen[] =
     "        <rdf:Description xmlns:xmpDM=\"http://ns.adobe.com/xmp/1.0/DynamicMedia/\"";
+// Declared only in packets that hold an xmpG element.
+const char kGraphicsNamespace[] = " xmlns:xmpG=\"http://ns.adobe.com/xap/1.0/g/\"";
 const char kSignatureAttributes[] =
     " xmlns:qk=\"https://ns.qklog.example/xmp/1.0/DynamicMedia/\""
     " qk:signature=\"QK-MediaCoreFramework-XMP-v1\"";
@@ -34,6 +36,12 @@ const char kFrameBottom[] =
 // body: the description's children, one line each, indented from 12 spaces.
 std::string Packet(bool withSignature, const std::vector<std::string>& body) {
   std::string text = std::string(kFrameTop) + kDescriptionOpen;
+  for (const std::string& line : body) {
+    if (line.find("<xmpG:") != std::string::npos) {
+      text += kGraphicsNamespace;
+      break;
+    }
+  }
   if (withSignature) text += kSignatureAttributes;
   if (body.empty()) return text + " />\n" + kFrameBottom;
   text += ">\n";
@@ -49,6 +57,7 @@ TEST(DumpXmpMetadata, WorkedExample) {
       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
       "    <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
       "        <rdf:Description xmlns:xmpDM=\"http://ns.adobe.com/xmp/1.0/DynamicMedia/\""
+      " xmlns:xmpG=\"http://ns.adobe.com/xap/1.0/g/\""
       " xmlns:qk=\"https://ns.qklog.example/xmp/1.0/DynamicMedia/\""
       " qk:signature=\"QK-MediaCoreFramework-XMP-v1\">\n"
       "            <xmpDM:duration rdf:parseType=\"Resource\">\n"

@@ -1,0 +1,29 @@
+// The nesting gate against TinyXML itself: the depth the gate reports for any
+// text is the depth of the tree TinyXML builds from it (every element TinyXML
+// starts is linked into the tree, even when its parse then fails, so the tree
+// is as deep as the recursion went). Inputs are cut at their first NUL, as
+// both readers hand text to TinyXML.
+#include <tinyxml.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_check.h"
+#include "support/tinyxml_tree_depth.h"
+#include "xml/xml_screen.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const char* cut = text.c_str();  // up to the first NUL
+  const TiXmlEncoding encoding = SafeParseEncoding(cut, std::char_traits<char>::length(cut));
+  // Far past any depth an input of libFuzzer's length can reach, so the gate
+  // reports its exact answer; TinyXML runs only where the gate lets it.
+  const int limit = 1 << 20;
+  const int gate = ParseDepth(cut, encoding, limit);
+  FUZZ_CHECK(gate <= limit);
+  TiXmlDocument document;
+  document.Parse(cut, nullptr, encoding);
+  FUZZ_CHECK(TreeDepth(document) == gate);
+  return 0;
+}
