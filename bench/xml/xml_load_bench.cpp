@@ -1,6 +1,6 @@
-// What screening costs a load: XMLParse::Load (read, screen, then TinyXML's
-// load from the stream) against TinyXML's load from the stream alone, on a
-// document of some 4 MB written to the current folder.
+// What screening costs a load: XMLParse::Load (one read, screen, parse of the
+// screened text) against TinyXML's load from the stream alone, on a document
+// of some 4 MB written to the current folder. Target: a ratio of 1.15 at most.
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -65,7 +65,8 @@ int main() {
 
   printf("document: %.1f MB, best of %d runs\n", text.size() / 1048576.0, runs);
   printf("TinyXML LoadFile from stream (baseline): %8.1f ms\n", tinyxml);
-  printf("XMLParse::Load (read, screen, load):     %8.1f ms  ratio %.2f\n", load, load / tinyxml);
+  printf("XMLParse::Load (read, screen, parse):    %8.1f ms  ratio %.2f (target at most 1.15)\n",
+         load, load / tinyxml);
   printf("ScreenXmlFile alone, in memory:          %8.1f ms  ratio %.2f\n", screen,
          screen / tinyxml);
   if (!ok) printf("a load failed\n");

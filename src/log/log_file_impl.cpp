@@ -122,7 +122,7 @@ bool LogFileImpl::Log(const wchar_t* text) {
       stored = WriteRecord(text);
     } else if (IsOpen() && Repair()) {
       writeFailed_ = false;
-      WriteMemoryStatus();
+      WriteMemoryStatus(*this);
       int64_t size = -1;
       if (!writeFailed_ && file_.flush()) size = file_.size();
       if (size >= 0) {
@@ -177,7 +177,7 @@ bool LogFileImpl::StartFile() {
   writeFailed_ = false;
   if (file_.seek(0, SEEK_END) != 0) writeFailed_ = true;
   WriteByteOrderMark();
-  if (startBanner_) WriteSystemInfo();
+  if (startBanner_) WriteSystemInfo(*this);
   int64_t size = -1;
   if (!writeFailed_ && file_.flush()) size = file_.size();
   if (size < 0) {

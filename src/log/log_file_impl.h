@@ -30,6 +30,7 @@
 #include "fileio/file_system.h"
 #include "log/file_ex.h"
 #include "log/log_format.h"
+#include "log/system_info.h"
 
 // What an engine works with; tests put stand-ins in.
 struct LogEngineSettings {
@@ -39,7 +40,7 @@ struct LogEngineSettings {
   unsigned long processId = 0;           // 0: this process's id
 };
 
-class LogFileImpl {
+class LogFileImpl : private BannerSink {
  public:
   static constexpr int64_t kRotationLimit = 5242880;  // bytes
   static constexpr uint32_t kMessageLimitBytes = 4096;
@@ -88,17 +89,8 @@ class LogFileImpl {
   // After an archive holds the whole live file: empty it and start it anew.
   void ResetLiveFile();
   void WriteByteOrderMark();
-  // Writes a banner piece (no record header).
-  void WriteText(const wchar_t* text);
-
-  // System information banner and memory status line (system_info.cpp).
-  void WriteSystemInfo();
-  void WriteProcessorInfo();
-  void WriteMemoryStatus();
-  void WriteOsInfo();
-  void WriteScreenMetrics();
-  void WriteLanguage();
-  void GetDisplayCardInfo();
+  // Writes a banner piece (no record header); a failure sets writeFailed_.
+  void WriteText(const wchar_t* text) override;
 
   CRITICAL_SECTION lock_;
   wchar_t* path_ = nullptr;

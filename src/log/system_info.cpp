@@ -1,6 +1,5 @@
-// The system information banner and the memory status line: the engine's
-// members that gather what the system reports and write the banner's texts
-// (system_info_text.h), each piece as soon as it is ready.
+#include "log/system_info.h"
+
 #include <windows.h>
 // After windows.h, which it needs.
 #include <dxgi.h>
@@ -8,7 +7,6 @@
 #include <string>
 
 #include "log/display_adapters.h"
-#include "log/log_file_impl.h"
 #include "log/system_info_text.h"
 
 namespace {
@@ -28,20 +26,7 @@ Function ProcAs(HMODULE module, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-}  // namespace
-
-void LogFileImpl::WriteSystemInfo() {
-  WriteText(kBannerHeader);
-  WriteProcessorInfo();
-  WriteMemoryStatus();
-  WriteOsInfo();
-  WriteScreenMetrics();
-  WriteLanguage();
-  GetDisplayCardInfo();
-  WriteText(kBannerFooter);
-}
-
-void LogFileImpl::WriteProcessorInfo() {
+void WriteProcessorInfo(BannerSink& out) {
   // One unit more than the value may fill, so the name is always terminated.
   wchar_t name[kProcessorNameUnits + 1] = {};
   HKEY key = nullptr;
@@ -53,19 +38,10 @@ void LogFileImpl::WriteProcessorInfo() {
       name[0] = L'\0';
     RegCloseKey(key);
   }
-  WriteText(ProcessorLine(name).c_str());
+  out.WriteText(ProcessorLine(name).c_str());
 }
 
-void LogFileImpl::WriteMemoryStatus() {
-  MEMORYSTATUS status = {};
-  status.dwLength = sizeof status;
-  GlobalMemoryStatus(&status);
-  WriteText(MemoryLine(status.dwTotalPhys, status.dwAvailPhys, status.dwTotalPageFile,
-                       status.dwAvailPageFile)
-                .c_str());
-}
-
-void LogFileImpl::WriteOsInfo() {
+void WriteOsInfo(BannerSink& out) {
   OSVERSIONINFOW version = {};
   version.dwOSVersionInfoSize = sizeof version;
   GetVersionExW(&version);
@@ -85,31 +61,54 @@ void LogFileImpl::WriteOsInfo() {
   std::wstring servicePack(
       version.szCSDVersion,
       wcsnlen(version.szCSDVersion, sizeof version.szCSDVersion / sizeof(WCHAR)));
-  WriteText(
+  out.WriteText(
       SystemLine(version.dwPlatformId, major, minor, version.dwBuildNumber, servicePack).c_str());
-  WriteText(SystemIdLine(major, minor, version.dwBuildNumber).c_str());
+  out.WriteText(SystemIdLine(major, minor, version.dwBuildNumber).c_str());
 }
 
-void LogFileImpl::WriteScreenMetrics() {
-  WriteText(MetricsLine(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)).c_str());
+void WriteScreenMetrics(BannerSink& out) {
+  out.WriteText(
+      MetricsLine(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)).c_str());
 }
 
-void LogFileImpl::WriteLanguage() { WriteText(LanguageLine(GetUserDefaultLangID()).c_str()); }
+void WriteLanguage(BannerSink& out) { out.WriteText(LanguageLine(GetUserDefaultLangID()).c_str()); }
 
-void LogFileImpl::GetDisplayCardInfo() {
+void GetDisplayCardInfo(BannerSink& out) {
   // DXGI is left loaded: the banner of a later rotation finds it at once.
   HMODULE dxgi = LoadLibraryW(L"DXGI.dll");
   if (dxgi == nullptr) {
-    WriteText(kNoDxgiLine);
+    out.WriteText(kNoDxgiLine);
     return;
   }
   auto create = ProcAs<CreateDxgiFactoryFunction>(dxgi, "CreateDXGIFactory");
   if (create == nullptr) {
-    WriteText(kNoDxgiFactoryLine);
+    out.WriteText(kNoDxgiFactoryLine);
     return;
   }
   IDXGIFactory* factory = nullptr;
   if (FAILED(create(kDxgiFactoryId, reinterpret_cast<void**>(&factory))) || factory == nullptr)
     return;
-  WriteText(DisplayAdapterLines(factory).c_str());
+  out.WriteText(DisplayAdapterLines(factory).c_str());
+}
+
+}  // namespace
+
+void WriteSystemInfo(BannerSink& out) {
+  out.WriteText(kBannerHeader);
+  WriteProcessorInfo(out);
+  WriteMemoryStatus(out);
+  WriteOsInfo(out);
+  WriteScreenMetrics(out);
+  WriteLanguage(out);
+  GetDisplayCardInfo(out);
+  out.WriteText(kBannerFooter);
+}
+
+void WriteMemoryStatus(BannerSink& out) {
+  MEMORYSTATUS status = {};
+  status.dwLength = sizeof status;
+  GlobalMemoryStatus(&status);
+  out.WriteText(MemoryLine(status.dwTotalPhys, status.dwAvailPhys, status.dwTotalPageFile,
+                           status.dwAvailPageFile)
+                    .c_str());
 }

@@ -11,22 +11,6 @@ XmlFile::XmlFile(const wchar_t* path, const wchar_t* mode) {
 
 XmlFile::~XmlFile() { Close(); }
 
-bool XmlFile::ReadAll(std::vector<char>* bytes) {
-  bytes->clear();
-  if (stream_ == nullptr) return false;
-  char chunk[64 * 1024];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, stream_)) > 0)
-    bytes->insert(bytes->end(), chunk, chunk + got);
-  return ferror(stream_) == 0;
-}
-
-bool XmlFile::Rewind() {
-  if (stream_ == nullptr) return false;
-  clearerr(stream_);
-  return fseek(stream_, 0, SEEK_SET) == 0;
-}
-
 bool XmlFile::Close() {
   if (stream_ == nullptr) return false;
   bool written = ferror(stream_) == 0;

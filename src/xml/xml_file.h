@@ -4,11 +4,10 @@
 #pragma once
 
 #include <cstdio>
-#include <vector>
 
 class XmlFile {
  public:
-  // mode as for _wfopen_s: L"rb" to load, L"w" (text mode, LF written as
+  // mode as for _wfopen_s: L"w" (text mode, LF written as
   // CR LF) to save. A null or empty path opens nothing.
   XmlFile(const wchar_t* path, const wchar_t* mode);
   ~XmlFile();
@@ -17,10 +16,6 @@ class XmlFile {
 
   FILE* get() const { return stream_; }
 
-  // Reads from the current position to the end; false on a read error.
-  bool ReadAll(std::vector<char>* bytes);
-  // Back to the start, error and end-of-file indicators cleared.
-  bool Rewind();
   // Flushes and closes; false when anything written did not reach the file.
   bool Close();
 

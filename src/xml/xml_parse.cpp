@@ -3,14 +3,17 @@
 
 #include <tinyxml.h>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
+#include "fileio/file_system.h"
 #include "log/wide_string.h"
 #include "qk_xml.h"
-#include "xml/xml_file.h"
+#include "xml/xml_load.h"
 #include "xml/xml_node.h"
-#include "xml/xml_screen.h"
 #include "xml/xml_text.h"
 
 namespace {
@@ -63,16 +66,23 @@ int XMLParse::Load(const unsigned short* path) {
   }
   document_ = new TiXmlDocument(utf8Path);
 
-  XmlFile file(widePath, L"rb");
-  if (file.get() == nullptr) return 0;
-  XmlScreen screen;
+  // One read of the whole file, its size asked once; a file that changes
+  // length meanwhile is refused like one that cannot be read.
+  std::vector<char> bytes;
   {
-    std::vector<char> bytes;
-    if (!file.ReadAll(&bytes)) return 0;
-    screen = ScreenXmlFile(bytes.data(), bytes.size());
+    std::unique_ptr<File> file =
+        DefaultFileSystem().Open(reinterpret_cast<const char16_t*>(widePath), "rb");
+    if (!file) return 0;
+    const int64_t size = file->Size();
+    if (size < 0 || static_cast<uint64_t>(size) > bytes.max_size()) return 0;
+    try {
+      bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    if (file->Read(bytes.data(), bytes.size()) != bytes.size()) return 0;
   }
-  if (!screen.accept || !file.Rewind()) return 0;
-  return document_->LoadFile(file.get(), screen.encoding) ? 1 : 0;
+  return ParseXmlFileBytes(bytes.data(), bytes.size(), document_) ? 1 : 0;
 }
 
 int XMLParse::LoadXML(const unsigned short* text) {

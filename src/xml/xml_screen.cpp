@@ -1,6 +1,7 @@
 #include "xml/xml_screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -290,15 +291,20 @@ bool IsUtf8(const char* data, size_t size) {
 }
 
 std::string NormaliseLineEnds(const char* data, size_t size) {
+  if (size == 0) return {};  // data may be null then, which memchr must not see
+  // Whole runs between CRs at a time: a 4 MB document has few of them.
+  const void* nul = std::memchr(data, '\0', size);
+  const size_t end = nul ? static_cast<size_t>(static_cast<const char*>(nul) - data) : size;
   std::string text;
-  text.reserve(size);
-  for (size_t i = 0; i < size && data[i] != '\0'; ++i) {
-    if (data[i] == '\r') {
-      text += '\n';
-      if (i + 1 < size && data[i + 1] == '\n') ++i;
-    } else {
-      text += data[i];
-    }
+  text.reserve(end);
+  for (size_t i = 0; i < end;) {
+    const void* cr = std::memchr(data + i, '\r', end - i);
+    const size_t stop = cr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : end;
+    text.append(data + i, stop - i);
+    if (stop == end) break;
+    text += '\n';
+    i = stop + 1;
+    if (i < end && data[i] == '\n') ++i;
   }
   return text;
 }
@@ -314,7 +320,10 @@ TiXmlEncoding SafeParseEncoding(const char* data, size_t size) {
 }
 
 XmlScreen ScreenXmlFile(const char* data, size_t size) {
-  std::string text = NormaliseLineEnds(data, size);
+  return ScreenXmlText(NormaliseLineEnds(data, size));
+}
+
+XmlScreen ScreenXmlText(const std::string& text) {
   XmlScreen screen;
   screen.encoding = SafeParseEncoding(text.data(), text.size());
   screen.accept = ParseDepth(text.c_str(), screen.encoding, kMaxXmlDepth) <= kMaxXmlDepth;

@@ -59,3 +59,5 @@ struct XmlScreen {
 // (A file that starts with a UTF-8 byte-order mark and is not UTF-8 then fails
 // to parse.)
 XmlScreen ScreenXmlFile(const char* data, size_t size);
+// The same for text whose line ends are already normalised (NormaliseLineEnds).
+XmlScreen ScreenXmlText(const std::string& text);

@@ -60,23 +60,13 @@ void AsfXmpInjector::WriteU64LE(uint64_t value, uint8_t* bytes) {
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint64_t AsfXmpInjector::QueryFileSize() {
-  std::unique_ptr<File> file = files_.Open(Path, "rb");
-  if (!file || !file->Seek(0, 2)) return 0;
-  int64_t size = file->Tell();
-  return size < 0 ? 0 : static_cast<uint64_t>(size);
-}
-
-bool AsfXmpInjector::FindInsertPosition(uint64_t* position) {
-  std::unique_ptr<File> file = files_.Open(Path, "rb");
-  if (!file) return false;
-  const uint64_t size = QueryFileSize();
+bool AsfXmpInjector::FindInsertPosition(File& file, uint64_t size, uint64_t* position) {
   if (size < kAsfObjectHeaderSize) return false;
   uint64_t p = 0;
   for (;;) {
     // Only the header: a data object of gigabytes costs one seek.
     uint8_t header[kAsfObjectHeaderSize];
-    if (!SeekTo(*file, p) || file->Read(header, sizeof header) != sizeof header)
+    if (!SeekTo(file, p) || file.Read(header, sizeof header) != sizeof header)
       return false;
     const uint64_t objectSize = ReadU64LE(header + 16);
     if (objectSize < kAsfObjectHeaderSize) return false;
@@ -192,14 +182,18 @@ bool AsfXmpInjector::Inject(const uint8_t* payload, uint64_t length) {
   // A spool file left by an earlier call may be the only copy of that call's tail.
   if (Exists(spool)) return false;
 
-  const uint64_t fileSize = QueryFileSize();
-  if (fileSize < kAsfObjectHeaderSize) return false;
-  SavedTail saved;
-  if (!FindInsertPosition(&saved.position) || saved.position > fileSize) return false;
-  saved.size = fileSize - saved.position;
-
+  // One handle serves the walk, the saved tail and the rewrite: the file is
+  // opened once and its size asked once, so every step sees the same file.
   std::unique_ptr<File> target = files_.Open(Path, "r+b");
-  if (!target || !SaveTail(*target, spool, &saved)) return false;
+  if (!target) return false;
+  const int64_t size = target->Size();
+  if (size < static_cast<int64_t>(kAsfObjectHeaderSize)) return false;
+  const uint64_t fileSize = static_cast<uint64_t>(size);
+  SavedTail saved;
+  if (!FindInsertPosition(*target, fileSize, &saved.position) || saved.position > fileSize)
+    return false;
+  saved.size = fileSize - saved.position;
+  if (!SaveTail(*target, spool, &saved)) return false;
 
   // From here on the file changes: every failure puts the original bytes back.
   if (Rewrite(target, spool, payload, length, saved)) {

@@ -61,14 +61,11 @@ class AsfXmpInjector {
   // behind it. Never throws.
   bool Inject(const uint8_t* payload, uint64_t length);
 
-  // Walks the top-level objects from offset 0, 24 bytes read per object: the
-  // offset of the first index object, or the file size when there is none.
-  // False for an object size below 24, a short read, or (unless
-  // TolerateTruncated) an object that runs past the end of the file.
-  bool FindInsertPosition(uint64_t* position);
-
-  // 0 when the size cannot be had.
-  uint64_t QueryFileSize();
+  // Walks the top-level objects of file (size bytes long) from offset 0, 24
+  // bytes read per object: the offset of the first index object, or size
+  // when there is none. False for an object size below 24, a short read, or
+  // (unless TolerateTruncated) an object that runs past the end of the file.
+  bool FindInsertPosition(File& file, uint64_t size, uint64_t* position);
 
   // The XMP object GUID, payload length + 24 (little-endian), the payload.
   bool WriteXmpObject(File& stream, const uint8_t* payload, uint64_t length);

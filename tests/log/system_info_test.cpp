@@ -13,6 +13,7 @@
 
 #include "log/display_adapters.h"
 #include "log/log_file_impl.h"
+#include "log/system_info.h"
 #include "log/system_info_text.h"
 #include "log_test_util.h"
 #include "support/temp_dir.h"
@@ -36,12 +37,9 @@ std::wstring LogText(const std::filesystem::path& file) {
 
 unsigned long long Mebibytes(DWORDLONG bytes) { return bytes / 1048576; }
 
-TEST(SystemBanner, NewLogStartsWithTheWholeBlock) {
-  TempDir dir;
-  { LogFileImpl log((dir / L"Log.txt").c_str(), /*systemInfo=*/1, 0, 0); }
-  std::wstring text = LogText(dir / L"Log.txt");
-
-  const std::wregex layout(
+// The banner's lines; the groups are the values, in the order they appear.
+const std::wregex& BannerLayout() {
+  static const std::wregex layout(
       L"-{19}Your System-{19}\r\n"
       L"Processor:\t([^\r\n]*)\r\n"
       L"Memory:\t\tPhys\\((\\d+)/(\\d+) MB\\), PageFile\\((\\d+)/(\\d+) MB\\)\r\n"
@@ -51,8 +49,44 @@ TEST(SystemBanner, NewLogStartsWithTheWholeBlock) {
       L"Language:\t([^\r\n]*)\r\n"
       L"((?:DisplayCardInfo: adapter\\[[^\r\n]*\\] ,deviceid\\[-?\\d+\\] \n)*)"
       L"-{49}\r\n\r\n");
+  return layout;
+}
+
+const std::wregex kMemoryLine(L"Memory:\t\tPhys\\(\\d+/\\d+ MB\\), PageFile\\(\\d+/\\d+ MB\\)\r\n");
+
+// Keeps every piece it is given, as it was given.
+class RecordingSink : public BannerSink {
+ public:
+  void WriteText(const wchar_t* text) override { pieces.emplace_back(text); }
+  std::vector<std::wstring> pieces;
+};
+
+// The banner needs no engine: its pieces reach any sink, one text per piece,
+// header first, the memory line a piece of its own, footer last.
+TEST(SystemBanner, PiecesGoThroughAnySink) {
+  RecordingSink banner;
+  WriteSystemInfo(banner);
+  ASSERT_GE(banner.pieces.size(), 8u);
+  EXPECT_EQ(banner.pieces.front(), L"-------------------Your System-------------------\r\n");
+  EXPECT_EQ(banner.pieces.back(), L"-------------------------------------------------\r\n\r\n");
+  EXPECT_TRUE(std::regex_match(banner.pieces[2], kMemoryLine)) << banner.pieces[2];
+  std::wstring whole;
+  for (const std::wstring& piece : banner.pieces) whole += piece;
+  EXPECT_TRUE(std::regex_match(whole, BannerLayout())) << whole;
+
+  RecordingSink memory;
+  WriteMemoryStatus(memory);
+  ASSERT_EQ(memory.pieces.size(), 1u);
+  EXPECT_TRUE(std::regex_match(memory.pieces[0], kMemoryLine)) << memory.pieces[0];
+}
+
+TEST(SystemBanner, NewLogStartsWithTheWholeBlock) {
+  TempDir dir;
+  { LogFileImpl log((dir / L"Log.txt").c_str(), /*systemInfo=*/1, 0, 0); }
+  std::wstring text = LogText(dir / L"Log.txt");
+
   std::wsmatch m;
-  ASSERT_TRUE(std::regex_match(text, m, layout)) << text;
+  ASSERT_TRUE(std::regex_match(text, m, BannerLayout())) << text;
 
   // Each value against what this system tells the test by its own means.
   wchar_t cpu[256] = {};
@@ -99,11 +133,9 @@ TEST(SystemBanner, NullTextWritesOnlyTheMemoryStatusLine) {
     log.Log(nullptr);
     log.Log(nullptr);
   }
-  const std::wregex memoryLine(
-      L"Memory:\t\tPhys\\(\\d+/\\d+ MB\\), PageFile\\(\\d+/\\d+ MB\\)\r\n");
   std::wstring text = LogText(dir / L"Log.txt");
   std::wsmatch m;
-  ASSERT_TRUE(std::regex_search(text, m, memoryLine)) << text;
+  ASSERT_TRUE(std::regex_search(text, m, kMemoryLine)) << text;
   EXPECT_EQ(m.position(0), 0);
   EXPECT_EQ(text, m.str() + m.str()) << "two memory lines and nothing else";
 }

@@ -19,28 +19,16 @@ TEST(XmlFile, OpensNothingForNullOrEmptyPaths) {
   EXPECT_EQ(XmlFile(L"", L"w").get(), nullptr);
   EXPECT_EQ(XmlFile((dir / L"missing.xml").c_str(), L"rb").get(), nullptr);
   XmlFile nothing(nullptr, L"rb");
-  std::vector<char> bytes;
-  EXPECT_FALSE(nothing.ReadAll(&bytes));
-  EXPECT_FALSE(nothing.Rewind());
   EXPECT_FALSE(nothing.Close());
 }
 
-TEST(XmlFile, ReadsEverythingAndRewinds) {
+TEST(XmlFile, ClosesOnce) {
   TempDir dir;
-  std::string text;
-  for (int i = 0; text.size() < 200000; ++i) text += std::to_string(i) + ",";
-  qktest::WriteText(dir / L"big.xml", text);
-
-  XmlFile file((dir / L"big.xml").c_str(), L"rb");
+  qktest::WriteText(dir / L"some.xml", "<a/>");
+  XmlFile file((dir / L"some.xml").c_str(), L"rb");
   ASSERT_NE(file.get(), nullptr);
-  std::vector<char> bytes;
-  ASSERT_TRUE(file.ReadAll(&bytes));
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
-  ASSERT_TRUE(file.Rewind());
-  char start[4] = {};
-  EXPECT_EQ(fread(start, 1, 3, file.get()), 3u);
-  EXPECT_EQ(std::string(start), text.substr(0, 3));
   EXPECT_TRUE(file.Close());
+  EXPECT_EQ(file.get(), nullptr);
   EXPECT_FALSE(file.Close());  // already closed
 }
 

@@ -321,6 +321,9 @@ TEST(XmlParse, LoadsOrRefusesHostileInput) {
       {"<a>&#x;</a>", 1, {true, 1, ""}, "empty character reference"},
       {std::string("<a/>\0<b>", 8), 1, childless, "NUL after the root"},
       {"<a></b>", 0, childless, "mismatched end tag"},
+      // What is parsed is the screened text: line ends normalised as TinyXML's
+      // own file loader does, which CDATA keeps verbatim.
+      {"<a><![CDATA[x\r\ny\rz\r\r\n]]></a>", 1, {true, 1, "x\ny\nz\n\n"}, "CR LF and lone CR"},
   };
   TempDir dir;
   for (const Case& c : cases) {

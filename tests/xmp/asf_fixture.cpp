@@ -67,6 +67,7 @@ ScriptedFileOps::ScriptedFileOps(Fault fault, long failAt, std::string target)
     bool onTarget = Narrow(call.path) == target_;
     if (call.kind == qktest::FaultCall::kOpen) opens.push_back(Narrow(call.path) + "|" + call.mode);
     if (onTarget && call.kind == qktest::FaultCall::kRead) targetReads.push_back(call.count);
+    if (onTarget && call.kind == qktest::FaultCall::kSize) ++targetSizeQueries;
     size_t written = call.failed ? call.count / 2 : call.count;
     if (onTarget && call.kind == qktest::FaultCall::kWrite && written > 0) targetWritten = true;
   };

@@ -61,6 +61,7 @@ class ScriptedFileOps : public qktest::FaultFileSystem {
   bool targetWritten = false;       // some byte reached the target file
   std::vector<std::string> opens;   // "path|mode" of every open
   std::vector<size_t> targetReads;  // byte counts asked of the target, in order
+  int targetSizeQueries = 0;        // File::Size calls on the target
 
  private:
   std::string target_;

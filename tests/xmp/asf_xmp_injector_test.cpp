@@ -80,10 +80,40 @@ TEST(AsfXmpInjector, WalkReadsOnlyObjectHeaders) {
                                   {kDataGuid, 3000}, {kSimpleIndexGuid, 5000}}));
   asftest::ScriptedFileOps ops(asftest::Fault::kNone, 0, path);
   AsfXmpInjector injector(path, false, ops);
+  std::unique_ptr<File> file = ops.Open(LayerPathFromNative(path.c_str()), "rb",
+                                        FileShare::kReadWrite, nullptr);
+  ASSERT_TRUE(file);
   uint64_t position = 0;
-  ASSERT_TRUE(injector.FindInsertPosition(&position));
+  ASSERT_TRUE(injector.FindInsertPosition(*file, 1003000, &position));
   EXPECT_EQ(position, 998000u);
   EXPECT_EQ(ops.targetReads, (std::vector<size_t>{24, 24, 24, 24}));
+}
+
+// One injection opens the target once and asks its size once, whether the
+// tail stays in memory, goes through the spool file or there is none; the
+// file is read and written through that one handle.
+TEST(AsfXmpInjector, OpensTheTargetOnceAndAsksItsSizeOnce) {
+  const Bytes payload = Filler(5, 40);
+  for (uint64_t tail : {uint64_t{0}, uint64_t{60}, uint64_t{300}}) {
+    SCOPED_TRACE(tail);
+    qktest::TempDir dir;
+    const std::string path = (dir / "clip.wmv").string();
+    const Bytes body = Build({{kHeaderGuid, 200}, {kDataGuid, 500}});
+    const Bytes file =
+        tail == 0 ? body : Concat({body, Header(kSimpleIndexGuid, tail), Filler(3, tail - 24)});
+    qktest::WriteBytes(path, file);
+
+    asftest::ScriptedFileOps ops(asftest::Fault::kNone, 0, path);
+    AsfXmpInjector injector(path, false, ops);
+    injector.MemoryTailLimit = 100;
+    ASSERT_TRUE(injector.Inject(payload.data(), payload.size()));
+
+    EXPECT_EQ(std::count_if(ops.opens.begin(), ops.opens.end(),
+                            [&](const std::string& open) { return open.rfind(path + "|", 0) == 0; }),
+              1);
+    EXPECT_EQ(ops.targetSizeQueries, 1);
+    EXPECT_EQ(qktest::ReadBytes(path), asftest::Injected(file, 700, payload));
+  }
 }
 
 struct WalkCase {
