@@ -1,9 +1,11 @@
+// Also covers bugsplat_exports.cpp, client_sender.cpp.
 // The crash-reporter bridge in a process of its own: a copy of QK_Log.dll with
 // "CrashReport.ini" and a stand-in BugSplat64.dll beside it. The stand-in and
 // the scenario append to one transcript, "BugSplat64.calls.txt" beside the
 // DLL: the stand-in its calls (see the stand-in's source for the lines), the
 // scenario a "step" line before each step and "host-callback" whenever the
-// host callback runs.
+// host callback runs. When its steps are done the scenario reports each line
+// of the transcript to the test as "transcript".
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 
 #include "qk_crash.h"
 #include "qk_log.h"
+#include "support/child_report.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 
@@ -44,6 +47,15 @@ fs::path g_transcript;
 
 void Note(const std::string& line) { std::ofstream(g_transcript, std::ios::app) << line << "\n"; }
 
+// Hands the transcript to the parent test when the scenario ends, whichever
+// way it ends.
+struct TranscriptRelay {
+  ~TranscriptRelay() {
+    std::ifstream in(g_transcript);
+    for (std::string line; std::getline(in, line);) qktest::Report("transcript", line);
+  }
+};
+
 int HostCallback() {
   Note("host-callback");
   return 1;
@@ -58,6 +70,7 @@ int HostCallback() {
 //   log                    QKLog, to show the process goes on
 QK_SCENARIO(bridge_steps) {
   g_transcript = ctx.dllFolder / kTranscript;
+  TranscriptRelay relay;
   auto init = ctx.Proc<decltype(&QKLogInit)>("QKLogInit");
   auto log = ctx.Proc<decltype(&QKLog)>("QKLog");
   auto active = ctx.Proc<decltype(&SetBugSplatActiveDialog)>("SetBugSplatActiveDialog");
@@ -123,13 +136,6 @@ std::string Ini(const Settings& settings, const std::string& section = "bug_spla
   return text;
 }
 
-Lines ReadLines(const fs::path& file) {
-  Lines lines;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 struct BridgeRun {
   int exitCode = -1;
   Lines transcript;
@@ -147,8 +153,9 @@ BridgeRun RunBridge(const fs::path& folder, Client client, const std::optional<s
   qktest::RunOptions options;
   options.args = steps;
   BridgeRun run;
-  run.exitCode = qktest::RunScenario("bridge_steps", folder, options).exitCode;
-  run.transcript = ReadLines(folder / kTranscript);
+  qktest::ScenarioResult result = qktest::RunScenario("bridge_steps", folder, options);
+  run.exitCode = result.exitCode;
+  run.transcript = qktest::ReportedValues(result.output, "transcript");
   return run;
 }
 

@@ -1,3 +1,4 @@
+// Also covers fault_files.cpp.
 // The exported exception filter and the fault files it can write.
 #include <windows.h>
 

@@ -18,6 +18,7 @@
 #include "log/housekeeping_rules.h"
 #include "minidump_facts.h"
 #include "qk_crash.h"
+#include "support/child_report.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 #include "support/wide_text.h"
@@ -45,18 +46,6 @@ std::set<std::wstring> Names(const fs::path& folder) {
   return names;
 }
 
-// The child's "name=value" lines.
-std::map<std::string, std::string> Lines(const std::string& output) {
-  std::map<std::string, std::string> values;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t equals = line.find('=');
-    if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return values;
-}
-
 // args: how the host sets the paths ("default", "off_before_init",
 // "off_after_init", "own <dump> <report>"); then faults with an access
 // violation and an integer division by zero, or, for "own" (each dump takes
@@ -71,7 +60,8 @@ QK_SCENARIO(faults_after_init) {
   init(nullptr, 0, 0, /*no crash reporting*/ 1);
   if (mode == L"off_after_init") setPaths(U(L""), U(L""));
 
-  printf("pid=%lu\nthread=%lu\n", GetCurrentProcessId(), GetCurrentThreadId());
+  qktest::Report("pid", static_cast<long long>(GetCurrentProcessId()));
+  qktest::Report("thread", static_cast<long long>(GetCurrentThreadId()));
   LONG results = 0;
   qktest::CapturedFault accessViolation(0xC0000005u);
   results |= filter(&accessViolation.pointers);
@@ -81,7 +71,7 @@ QK_SCENARIO(faults_after_init) {
     qktest::CapturedFault integerDivide(0xC0000094u);
     results |= filter(&integerDivide.pointers);
   }
-  printf("results=%ld\n", results);
+  qktest::Report("results", static_cast<long long>(results));
   return 0;
 }
 
@@ -90,7 +80,7 @@ TEST(FaultFiles, QKLogInitPutsADumpAndAReportInTheLogFolder) {
   qktest::ScenarioResult result =
       qktest::RunScenario("faults_after_init", dir.path(), qktest::WithArgs({L"default"}));
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  auto values = Lines(result.output);
+  auto values = qktest::ParseReport(result.output);
   EXPECT_EQ(values["results"], "0");
 
   fs::path logFolder = dir / "Log";
@@ -132,7 +122,7 @@ TEST(FaultFiles, TheHostsOwnPathsHoldTheFilesAndQKLogInitKeepsThem) {
   qktest::ScenarioResult result = qktest::RunScenario(
       "faults_after_init", dir.path(), qktest::WithArgs({L"own", dump.wstring(), report.wstring()}));
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_EQ(Lines(result.output)["results"], "0");
+  EXPECT_EQ(qktest::ParseReport(result.output)["results"], "0");
 
   EXPECT_EQ(Names(dir / "Log"), std::set<std::wstring>{L"Log.txt"});
   // The last call had no fault information: a dump of the process without
@@ -151,7 +141,7 @@ TEST(FaultFiles, EmptyPathsTurnBothFilesOff) {
     qktest::ScenarioResult result =
         qktest::RunScenario("faults_after_init", dir.path(), qktest::WithArgs({mode}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(Lines(result.output)["results"], "0");
+    EXPECT_EQ(qktest::ParseReport(result.output)["results"], "0");
     EXPECT_EQ(Names(dir / "Log"), std::set<std::wstring>{L"Log.txt"});
     EXPECT_EQ(Names(dir.path()), (std::set<std::wstring>{L"Log", L"QK_Log.dll"}));
   }

@@ -1,3 +1,4 @@
+// Also covers file_system_posix.cpp, file_system_windows.cpp, buffered_file.cpp, file_mode.cpp.
 // The file layer's contract, checked on the real files of this platform and
 // on the in-memory stand-in the fault tests rely on: both must behave alike.
 #include "fileio/file_system.h"

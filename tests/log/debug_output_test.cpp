@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qk_log.h"
+#include "support/child_report.h"
 #include "support/scenario.h"
 #include "support/standins/dbgout/dbgout_standin.h"
 #include "support/temp_dir.h"
@@ -60,10 +61,10 @@ std::string Hex(const char* bytes, int count) {
   return hex;
 }
 
-// Prints "ret <value>" for each result, then "call <command> <arg1> <arg3>
+// Reports "ret" with each result, then "call" with "<command> <arg1> <arg3>
 // <arg4> <text as hex or '-'> <arg2>" for each call the stand-in recorded.
 void PrintRecords(const ScenarioContext& ctx, const std::vector<intptr_t>& results) {
-  for (intptr_t result : results) printf("ret %lld\n", static_cast<long long>(result));
+  for (intptr_t result : results) qktest::Report("ret", static_cast<long long>(result));
   HMODULE trace = LoadedTraceLibrary(ctx);
   if (trace == nullptr) return;
   auto count = reinterpret_cast<DbgOutCallCountFunction>(
@@ -73,11 +74,13 @@ void PrintRecords(const ScenarioContext& ctx, const std::vector<intptr_t>& resul
   static DbgOutCall call;
   for (int i = 0; count != nullptr && at != nullptr && i < count(); ++i) {
     if (!at(i, &call)) break;
-    printf("call %llu %llu %llu %llu %s %llu\n", (unsigned long long)call.command,
-           (unsigned long long)call.args[0], (unsigned long long)call.args[2],
-           (unsigned long long)call.args[3],
-           call.textBytes < 0 ? "-" : ("x" + Hex(call.text, call.textBytes)).c_str(),
-           (unsigned long long)call.args[1]);
+    char fields[160];
+    snprintf(fields, sizeof fields, "%llu %llu %llu %llu", (unsigned long long)call.command,
+             (unsigned long long)call.args[0], (unsigned long long)call.args[2],
+             (unsigned long long)call.args[3]);
+    qktest::Report("call", std::string(fields) + " " +
+                               (call.textBytes < 0 ? "-" : "x" + Hex(call.text, call.textBytes)) +
+                               " " + std::to_string((unsigned long long)call.args[1]));
   }
 }
 
@@ -109,9 +112,9 @@ QK_SCENARIO(output_unload) {
   Exports qk(ctx);
   std::vector<intptr_t> results{qk.output(U(L"before unload"))};
   PrintRecords(ctx, results);
-  printf("loaded %d\n", LoadedTraceLibrary(ctx) != nullptr);
+  qktest::Report("loaded", LoadedTraceLibrary(ctx) != nullptr ? 1 : 0);
   FreeLibrary(ctx.dll);
-  printf("loaded after unload %d\n", LoadedTraceLibrary(ctx) != nullptr);
+  qktest::Report("loaded after unload", LoadedTraceLibrary(ctx) != nullptr ? 1 : 0);
   return 0;
 }
 
@@ -123,14 +126,14 @@ QK_SCENARIO(output_each) {
   std::vector<intptr_t> results{qk.output(U(L"text")), qk.outputEx(3, U(L"text")),
                                 qk.outputImg(1, 2)};
   if (ctx.args.size() > 1) {
-    printf("entries %d\n", static_cast<int>(std::distance(fs::directory_iterator(ctx.args[0]),
-                                                          fs::directory_iterator())));
+    qktest::Report("entries", static_cast<long long>(std::distance(
+                                  fs::directory_iterator(ctx.args[0]), fs::directory_iterator())));
     fs::copy_file(ctx.args[1], fs::path(ctx.args[0]) / L"DbgOut.Dll");
     results.push_back(qk.output(U(L"late")));
     results.push_back(qk.outputImg(1, 2));
   }
   PrintRecords(ctx, results);
-  printf("loaded %d\n", LoadedTraceLibrary(ctx) != nullptr);
+  qktest::Report("loaded", LoadedTraceLibrary(ctx) != nullptr ? 1 : 0);
   return 0;
 }
 
@@ -160,29 +163,24 @@ struct Call {
 struct Report {
   std::vector<long long> results;
   std::vector<Call> calls;
-  std::vector<std::string> other;  // lines of the scenario's own
+  std::vector<std::string> other;  // the scenario's other reports, "name value"
 };
 
 Report Parse(const std::string& output) {
   Report report;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // a text-mode stdout
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
+  for (const auto& [kind, value] : qktest::ReportLines(output)) {
+    std::istringstream words(value);
     if (kind == "ret") {
-      long long value = 0;
-      words >> value;
-      report.results.push_back(value);
+      long long result = 0;
+      words >> result;
+      report.results.push_back(result);
     } else if (kind == "call") {
       Call call;
       words >> call.command >> call.arg1 >> call.arg3 >> call.arg4 >> call.text >> call.arg2;
       if (call.text != "-") call.text.erase(0, 1);
       report.calls.push_back(call);
     } else {
-      report.other.push_back(line);
+      report.other.push_back(kind + " " + value);
     }
   }
   return report;

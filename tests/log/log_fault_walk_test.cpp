@@ -17,6 +17,7 @@
 #include "log/housekeeping_rules.h"
 #include "log/log_file_impl.h"
 #include "support/fault_file_system.h"
+#include "support/log_text.h"
 #include "support/memory_file_system.h"
 
 namespace {
@@ -90,8 +91,7 @@ struct Fault {
 // a whole record.
 void ReadRecords(const std::wstring& name, const MemoryFileSystem::Bytes& bytes, Outcome* out) {
   if (bytes.size() % 2 != 0) out->problems.push_back("odd length: " + std::to_string(bytes.size()));
-  std::wstring text(bytes.size() / 2, L'\0');
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<wchar_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  std::wstring text = qktest::LogUnits(bytes);
   if (text.find(L'\0') != std::wstring::npos) out->problems.push_back("a NUL unit");
   size_t start = 0;
   while (start < text.size()) {

@@ -1,3 +1,4 @@
+// Also covers log_file_impl.cpp, log_buffer.cpp, shared_engines.cpp.
 // The log engine through the LogFile class and the handle API: the file and
 // record format, opening, rotation and archives.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Also covers utf16_to_utf8.cpp.
 #include "log/log_reader.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "log/housekeeping_rules.h"
 #include "log_test_util.h"
 #include "qk_log.h"
+#include "support/child_report.h"
 #include "support/scenario.h"
 
 namespace {
@@ -32,8 +33,7 @@ QK_SCENARIO(write_process_log) {
   auto log = ctx.Proc<decltype(&QKLog)>("QKLog");
   auto uninit = ctx.Proc<decltype(&QKLogUninit)>("QKLogUninit");
   const std::wstring& tag = ctx.args.at(0);
-  printf("%lu\n", GetCurrentProcessId());
-  fflush(stdout);
+  qktest::Report("pid", static_cast<long long>(GetCurrentProcessId()));
   init(nullptr, 0, 0, 1);
   for (int i = 0; i < kRecords; ++i) log(U(Record(tag, i)));
   uninit();
@@ -64,8 +64,9 @@ TEST(LogSharing, TwoProcessesOnOneProcessLogKeepEveryRecordApart) {
   }
   ASSERT_EQ(results[0].exitCode, 0);
   ASSERT_EQ(results[1].exitCode, 0);
-  const std::wstring pids[2] = {std::to_wstring(std::stoul(results[0].output)),
-                                std::to_wstring(std::stoul(results[1].output))};
+  const std::wstring pids[2] = {
+      std::to_wstring(std::stoul(qktest::ParseReport(results[0].output).at("pid"))),
+      std::to_wstring(std::stoul(qktest::ParseReport(results[1].output).at("pid")))};
 
   // Every file of the folder belongs to one log: Log.txt, a sibling, or an
   // archive of either; its records all come from one process.

@@ -1,3 +1,4 @@
+// Also covers dll_main.cpp.
 // The process log: once-per-process start beside the DLL, QKLog and QKLogEx,
 // and the stop. Each scenario runs in a child process with a fresh DLL copy.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include "log_test_util.h"
 #include "qk_log.h"
+#include "support/child_report.h"
 #include "support/scenario.h"
 
 namespace {
@@ -104,7 +106,8 @@ QK_SCENARIO(debug_help) {
   qk.init(nullptr, 0, 0, ctx.args.empty() ? 1 : std::stoi(ctx.args.at(0)));
   int started = loaded();
   qk.uninit();
-  printf("dbghelp %d %d %d\n", before, started, loaded());
+  qktest::Report("dbghelp", std::to_string(before) + " " + std::to_string(started) + " " +
+                               std::to_string(loaded()));
   return 0;
 }
 
@@ -220,7 +223,7 @@ TEST(ProcessLog, DebugHelpIsLoadedForEveryCrashOptionAndFreedAtUninit) {
     TempDir dir;
     ScenarioResult result = RunScenario("debug_help", dir.path(), WithArgs({option}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("dbghelp 0 1 0"), std::string::npos) << result.output;
+    EXPECT_EQ(qktest::ParseReport(result.output)["dbghelp"], "0 1 0") << result.output;
   }
 }
 
@@ -286,7 +289,7 @@ QK_SCENARIO(hostile_arguments) {
   int failures = 0;
   auto check = [&failures](const char* what, bool ok) {
     if (!ok) {
-      printf("FAILED: %s\n", what);
+      qktest::Report("failed", std::string(what));
       ++failures;
     }
   };

@@ -1,3 +1,4 @@
+// Also covers display_adapters.cpp.
 // The system banner and the memory status line as a real log holds them under
 // this system, and the display adapter lines from a factory of our own.
 #include <windows.h>
@@ -24,15 +25,11 @@ using qktest::TempDir;
 
 // The log's text after its leading byte-order mark.
 std::wstring LogText(const std::filesystem::path& file) {
-  std::vector<unsigned char> bytes = qktest::ReadBytes(file);
-  EXPECT_GE(bytes.size(), 2u);
-  if (bytes.size() < 2) return std::wstring();
-  EXPECT_EQ(bytes[0], 0xFF);
-  EXPECT_EQ(bytes[1], 0xFE);
-  std::wstring text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text += static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
-  return text;
+  std::wstring text = qktest::ReadUnits(file);
+  EXPECT_GE(text.size(), 1u);
+  if (text.empty()) return std::wstring();
+  EXPECT_EQ(text[0], L'\xFEFF');
+  return text.substr(1);
 }
 
 unsigned long long Mebibytes(DWORDLONG bytes) { return bytes / 1048576; }

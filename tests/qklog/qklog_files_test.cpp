@@ -1,3 +1,7 @@
+// Also covers main.cpp, command_line.cpp, output.cpp, input_file.cpp, asf_file.cpp, asf_list.cpp.
+// Also covers xmp_show.cpp, xmp_write.cpp, xmp_inject.cpp, xmp_record_text.cpp, md5_command.cpp.
+// Also covers file_digest_posix.cpp, file_digest_windows.cpp, base64_command.cpp, xml_check.cpp.
+// Also covers xml_load_posix.cpp, xml_load_windows.cpp.
 // qklog's subcommands for ASF, XMP, digests, Base64 and XML on small files.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// Also covers log_follow.cpp.
 // qklog log cat --follow on a live log that grows and rotates while it runs.
 // Native only: the test drives a background process with POSIX calls.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Also covers log_cat.cpp, log_source.cpp, log_stats_command.cpp.
 // qklog log cat and log stats on log folders made byte by byte.
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 
 #include "qk_log.h"
 #include "qklog/run_program.h"
+#include "support/child_report.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 #include "support/wide_text.h"
@@ -84,7 +85,8 @@ QK_SCENARIO(write_rich_log) {
   second.join();
   api.log(log, U(L"m-4 end"));
   api.destroy(log);
-  printf("rotations=%d same-second=%d\n", rotations, sameSecond ? 1 : 0);
+  qktest::Report("rotations", rotations);
+  qktest::Report("same-second", sameSecond ? 1 : 0);
   return 0;
 }
 
@@ -117,9 +119,9 @@ TEST(QklogWineLog, CatGivesEveryRecordOfADllWrittenLogOnceAndInOrder) {
   qktest::ScenarioResult written = qktest::RunScenario("write_rich_log", dir / "dll",
                                                        qktest::WithArgs({logPath.wstring()}));
   ASSERT_EQ(written.exitCode, 0) << written.output;
-  int rotations = 0, sameSecond = 0;
-  ASSERT_EQ(sscanf(written.output.c_str(), "rotations=%d same-second=%d", &rotations, &sameSecond), 2)
-      << written.output;
+  auto figures = qktest::ParseReport(written.output);
+  ASSERT_TRUE(figures.count("rotations") == 1 && figures.count("same-second") == 1) << written.output;
+  int rotations = std::stoi(figures["rotations"]), sameSecond = std::stoi(figures["same-second"]);
   ASSERT_EQ(sameSecond, 1) << "no two rotations within one second: " << written.output;
 
   int archives = 0;

@@ -1,3 +1,4 @@
+// Also covers adapter_name.cpp, d3d11_adapter.cpp, d3d9_adapter.cpp, dxgi_factory.cpp.
 // The describers against Direct3D stand-ins: what lands in the record, which
 // calls are made with cleared structures, and that every reference taken is
 // released.

@@ -1,3 +1,4 @@
+// Also covers memory_trim.cpp.
 // The decode estimate and the working-set trim as exported: the processor
 // count this machine reports, and the lines they leave in the process log.
 #include <windows.h>

@@ -20,6 +20,7 @@
 #include "log/log_file_impl.h"
 #include "log/text_convert.h"
 #include "qk_settings.h"
+#include "support/log_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -207,10 +208,7 @@ TEST_F(RealDevices, BannerDisplayCardLinesMatchDxgi) {
 
   qktest::TempDir dir;
   { LogFileImpl log((dir / L"Log.txt").c_str(), /*systemInfo=*/1, 0, 0); }
-  std::vector<unsigned char> bytes = qktest::ReadBytes(dir / L"Log.txt");
-  std::wstring text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text += static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
+  std::wstring text = qktest::ReadLogText(dir / L"Log.txt");
   std::wsmatch m;
   ASSERT_TRUE(std::regex_search(text, m, std::wregex(L"\r\n((?:DisplayCardInfo: [^\n]*\n)*)-{49}\r\n")))
       << std::string(text.begin(), text.end());

@@ -1,3 +1,4 @@
+// Also covers data_md5.cpp.
 #include <gtest/gtest.h>
 
 #include <cstring>

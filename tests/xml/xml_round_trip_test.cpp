@@ -1,3 +1,4 @@
+// Also covers xml_text.cpp.
 // Documents written by XMLCreate and read back by XMLParse: non-ASCII text in
 // the ANSI code page, and paths outside that code page.
 #include <gtest/gtest.h>

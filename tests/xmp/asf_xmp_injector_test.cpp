@@ -1,3 +1,4 @@
+// Also covers asf_objects.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
