@@ -6,9 +6,9 @@
 #include <cwchar>
 #include <cstdlib>
 
+#include "base/library_folder.h"
 #include "crash/client_abi.h"
 #include "crash/client_sender.h"
-#include "log/process_state.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "log/process_state.h"
-#include "log/wide_string.h"
+#include "base/library_folder.h"
+#include "base/wide_string.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "log/wide_string.h"
+#include "base/wide_string.h"
 #include "qk_crash.h"
 
 namespace {

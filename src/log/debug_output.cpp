@@ -6,8 +6,8 @@
 
 #include <cwchar>
 
-#include "log/text_convert.h"
-#include "log/wide_string.h"
+#include "base/text_convert.h"
+#include "base/wide_string.h"
 #include "qk_log.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "log/wide_string.h"
+#include "base/wide_string.h"
 #include "qk_xml.h"
 #include "xml/xml_file.h"
 #include "xml/xml_node.h"
