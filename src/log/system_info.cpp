@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/dxgi_library.h"
+#include "base/proc_address.h"
 #include "log/display_adapters.h"
 #include "log/log_file_impl.h"
 #include "log/system_info_text.h"
@@ -21,12 +23,6 @@ using CreateDxgiFactoryFunction = HRESULT(WINAPI*)(REFIID, void**);
 using GetNtVersionNumbersFunction = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
 
 constexpr DWORD kProcessorNameUnits = 128;
-
-// GetProcAddress's result as the function type it is known to have.
-template <class Function>
-Function ProcAs(HMODULE module, const char* name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 }  // namespace
 
@@ -75,7 +71,7 @@ void LogFileImpl::WriteOsInfo() {
   DWORD major = version.dwMajorVersion;
   DWORD minor = version.dwMinorVersion;
   if (HMODULE ntdll = LoadLibraryW(L"ntdll.dll")) {
-    if (auto numbers = ProcAs<GetNtVersionNumbersFunction>(ntdll, "RtlGetNtVersionNumbers")) {
+    if (auto numbers = ProcAddress<GetNtVersionNumbersFunction>(ntdll, "RtlGetNtVersionNumbers")) {
       DWORD build = 0;
       numbers(&major, &minor, &build);
     }
@@ -98,12 +94,12 @@ void LogFileImpl::WriteLanguage() { WriteText(LanguageLine(GetUserDefaultLangID(
 
 void LogFileImpl::GetDisplayCardInfo() {
   // DXGI is left loaded: the banner of a later rotation finds it at once.
-  HMODULE dxgi = LoadLibraryW(L"DXGI.dll");
+  HMODULE dxgi = DxgiLibraryW();
   if (dxgi == nullptr) {
     WriteText(kNoDxgiLine);
     return;
   }
-  auto create = ProcAs<CreateDxgiFactoryFunction>(dxgi, "CreateDXGIFactory");
+  auto create = ProcAddress<CreateDxgiFactoryFunction>(dxgi, "CreateDXGIFactory");
   if (create == nullptr) {
     WriteText(kNoDxgiFactoryLine);
     return;
