@@ -39,10 +39,10 @@ std::vector<std::filesystem::path> LogFiles::InTimeOrder() const {
 }
 
 std::vector<LogFiles> GroupLogFiles(const std::filesystem::path& folder,
-                                    const std::vector<FolderEntry>& entries) {
+                                    const std::vector<LogFolderEntry>& entries) {
   std::map<std::string, LogFiles> logs;
   std::map<std::string, std::vector<std::string>> archiveNames;
-  for (const FolderEntry& entry : entries) {
+  for (const LogFolderEntry& entry : entries) {
     std::optional<std::string> archiveOf = ArchiveLogName(entry.name);
     if (archiveOf) {
       if (!entry.isEmpty && !entry.startsLikeLog) continue;
@@ -65,7 +65,7 @@ std::vector<LogFiles> GroupLogFiles(const std::filesystem::path& folder,
   return result;
 }
 
-bool ScanLogFolder(const std::filesystem::path& folder, std::vector<FolderEntry>* entries,
+bool ScanLogFolder(const std::filesystem::path& folder, std::vector<LogFolderEntry>* entries,
                    std::string* error) {
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
@@ -76,7 +76,7 @@ bool ScanLogFolder(const std::filesystem::path& folder, std::vector<FolderEntry>
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::error_code typeError;
     if (!it->is_regular_file(typeError)) continue;
-    FolderEntry entry;
+    LogFolderEntry entry;
     entry.name = it->path().filename().u8string();
     uintmax_t size = it->file_size(typeError);
     entry.isEmpty = !typeError && size == 0;

@@ -26,7 +26,7 @@ struct LogFiles {
   std::vector<std::filesystem::path> InTimeOrder() const;
 };
 
-struct FolderEntry {
+struct LogFolderEntry {
   std::string name;  // file name, UTF-8
   bool isEmpty;      // zero bytes
   bool startsLikeLog;  // its first two bytes are FF FE
@@ -35,11 +35,11 @@ struct FolderEntry {
 // Groups the entries of one folder into logs, sorted by name. `folder` is
 // only prefixed to the paths.
 std::vector<LogFiles> GroupLogFiles(const std::filesystem::path& folder,
-                                    const std::vector<FolderEntry>& entries);
+                                    const std::vector<LogFolderEntry>& entries);
 
 // The regular files of `folder` with what GroupLogFiles needs to know. False
 // (with *error set) when the folder cannot be listed.
-bool ScanLogFolder(const std::filesystem::path& folder, std::vector<FolderEntry>* entries,
+bool ScanLogFolder(const std::filesystem::path& folder, std::vector<LogFolderEntry>* entries,
                    std::string* error);
 
 // The log of `logs` called `name`: an exact match, or else the only one that

@@ -25,7 +25,7 @@ TEST(LogFolder, NamesTheLogAnArchiveBelongsTo) {
 }
 
 TEST(LogFolder, GroupsLiveFilesAndArchivesAndIgnoresOtherFiles) {
-  const std::vector<FolderEntry> entries = {
+  const std::vector<LogFolderEntry> entries = {
       {"2024_03_05_14_07_09_Log.txt", false, true},
       {"Log.txt", false, true},
       {"2024_03_04_23_59_59_Log.txt", false, true},
@@ -68,7 +68,7 @@ TEST(LogFolder, ScansAFolderByWhatItsFilesBeginWith) {
   qktest::WriteBytes(dir / "2024_03_05_14_07_09_Log.txt", {});
   qktest::WriteText(dir / "notes.txt", "plain");
   fs::create_directory(dir / "2024_03_05_14_07_10_Log.txt");  // a folder is no archive
-  std::vector<FolderEntry> entries;
+  std::vector<LogFolderEntry> entries;
   std::string error;
   ASSERT_TRUE(ScanLogFolder(dir.path(), &entries, &error)) << error;
   std::vector<LogFiles> logs = GroupLogFiles(dir.path(), entries);

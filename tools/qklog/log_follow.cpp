@@ -69,7 +69,7 @@ bool LogFollower::Poll() {
 bool LogFollower::DrainRotated() {
   // The newest archive holding the file we followed: an archive is a copy of
   // the whole file, possibly behind an earlier archive of the same second.
-  std::vector<FolderEntry> entries;
+  std::vector<LogFolderEntry> entries;
   std::string error;
   fs::path folder = live_.parent_path();
   if (!ScanLogFolder(folder.empty() ? fs::path(".") : folder, &entries, &error)) return false;

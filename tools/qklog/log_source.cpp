@@ -17,7 +17,7 @@ std::string LogNames(const std::vector<LogFiles>& logs) {
 }
 
 bool ScanAndGroup(const fs::path& folder, std::vector<LogFiles>* logs, std::string* error) {
-  std::vector<FolderEntry> entries;
+  std::vector<LogFolderEntry> entries;
   if (!ScanLogFolder(folder, &entries, error)) return false;
   *logs = GroupLogFiles(folder, entries);
   return true;
