@@ -6,9 +6,10 @@
 #include <cwchar>
 #include <cstdlib>
 
+#include "base/folder_scan.h"
+#include "base/library_folder.h"
 #include "crash/client_abi.h"
 #include "crash/client_sender.h"
-#include "log/process_state.h"
 
 namespace {
 
@@ -73,14 +74,9 @@ bool BugSplatProxy::SetHook(Hook hook) {
 
 int BugSplatProxy::CollectFiles(const std::wstring& folder) {
   attachments_.clear();
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW((folder + L"*.*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  do {
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-      attachments_.push_back(folder + entry.cFileName);
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
+  ScanFolder((folder + L"*.*").c_str(), [&folder](const wchar_t* name, bool isFolder) {
+    if (!isFolder) attachments_.push_back(folder + name);
+  });
   return static_cast<int>(attachments_.size());
 }
 

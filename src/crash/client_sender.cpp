@@ -5,8 +5,9 @@
 #include <new>
 #include <string>
 
-#include "log/process_state.h"
-#include "log/wide_string.h"
+#include "base/library_folder.h"
+#include "base/proc_address.h"
+#include "base/wide_string.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ ClientApi g_client;
 
 template <class F>
 bool Resolve(HMODULE module, const char* name, F* entry) {
-  *entry = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  *entry = ProcAddress<F>(module, name);
   return *entry != nullptr;
 }
 

@@ -1,9 +1,9 @@
 // The exported exception filter: a fault box, then the search goes on.
 #include <windows.h>
 
+#include "base/debug_help.h"
 #include "crash/fault_files.h"
 #include "crash/fault_paths.h"
-#include "log/process_state.h"
 #include "qk_crash.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "base/proc_address.h"
+
 namespace {
 
 using MiniDumpWriteDumpProc = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
@@ -81,10 +83,7 @@ void WriteFaultDump(const wchar_t* dumpPath, EXCEPTION_POINTERS* pointers, DWORD
   HANDLE file = CreateFileW(dumpPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
-  auto writeDump = debugHelp == nullptr
-                       ? nullptr
-                       : reinterpret_cast<MiniDumpWriteDumpProc>(reinterpret_cast<void*>(
-                             GetProcAddress(debugHelp, "MiniDumpWriteDump")));
+  auto writeDump = ProcAddress<MiniDumpWriteDumpProc>(debugHelp, "MiniDumpWriteDump");
   if (writeDump != nullptr) {
     MINIDUMP_EXCEPTION_INFORMATION exception{threadId, pointers, TRUE};
     writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,

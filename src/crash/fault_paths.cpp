@@ -1,9 +1,10 @@
 #include "crash/fault_paths.h"
 
-#include <cstdio>
 #include <cwchar>
+#include <string>
 
-#include "log/wide_string.h"
+#include "base/date_time_text.h"
+#include "base/wide_string.h"
 #include "qk_crash.h"
 
 namespace {
@@ -31,11 +32,11 @@ const wchar_t* FaultReportPath() { return g_reportPath; }
 
 std::wstring DefaultFaultDumpPath(const std::wstring& logFolder, const SYSTEMTIME& start,
                                   DWORD processId) {
-  wchar_t name[64];
-  swprintf(name, 64, L"%04u_%02u_%02u_%02u_%02u_%02u_Fault_%lu.dmp", start.wYear, start.wMonth,
-           start.wDay, start.wHour, start.wMinute, start.wSecond,
-           static_cast<unsigned long>(processId));
-  return logFolder + name;
+  DateTime time{start.wYear, start.wMonth, start.wDay, start.wHour, start.wMinute, start.wSecond, 0};
+  wchar_t stamp[kDateTimeUnits];
+  size_t units = PutDateTime(stamp, time, L'_', L'_', L'_');
+  return logFolder + std::wstring(stamp, units) + L"_Fault_" +
+         std::to_wstring(static_cast<unsigned long>(processId)) + L".dmp";
 }
 
 std::wstring DefaultFaultReportPath(const std::wstring& logFolder) {

@@ -1,6 +1,7 @@
 // The file layer on Win32: CreateFileW and friends, UTF-16 paths as they are.
 #include <windows.h>
 
+#include "base/folder_scan.h"
 #include "fileio/buffered_file.h"
 #include "fileio/file_mode.h"
 #include "fileio/file_system.h"
@@ -116,17 +117,11 @@ class WindowsFileSystem : public FileSystem {
     LayerPath pattern = folder;
     if (!pattern.empty() && pattern.back() != u'\\' && pattern.back() != u'/') pattern += u'\\';
     pattern += u'*';
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(Wide(pattern), &entry);
-    if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
-    do {
-      LayerPath name(reinterpret_cast<const char16_t*>(entry.cFileName));
-      if (name == u"." || name == u"..") continue;
-      entries->push_back({name, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    } while (FindNextFileW(find, &entry));
-    bool complete = GetLastError() == ERROR_NO_MORE_FILES;
-    FindClose(find);
-    return complete;
+    FolderScanEnd end = ScanFolder(Wide(pattern), [entries](const wchar_t* found, bool isFolder) {
+      LayerPath name(reinterpret_cast<const char16_t*>(found));
+      if (name != u"." && name != u"..") entries->push_back({name, isFolder});
+    });
+    return end == FolderScanEnd::Complete || end == FolderScanEnd::NothingFound;
   }
 };
 

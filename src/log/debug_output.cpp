@@ -6,8 +6,10 @@
 
 #include <cwchar>
 
-#include "log/text_convert.h"
-#include "log/wide_string.h"
+#include "base/proc_address.h"
+#include "base/surrogate_cut.h"
+#include "base/text_convert.h"
+#include "base/wide_string.h"
 #include "qk_log.h"
 
 namespace {
@@ -55,10 +57,7 @@ TraceEntry ResolveEntry() {
   // Both steps happen once per process; a library that appears or goes later
   // is not noticed.
   static TraceModule trace;
-  static const TraceEntry entry = trace.module() == nullptr
-                                      ? nullptr
-                                      : reinterpret_cast<TraceEntry>(reinterpret_cast<void*>(
-                                            GetProcAddress(trace.module(), "DbgOutProc")));
+  static const TraceEntry entry = ProcAddress<TraceEntry>(trace.module(), "DbgOutProc");
   return entry;
 }
 
@@ -66,12 +65,7 @@ TraceEntry ResolveEntry() {
 // the line is cut at a whole character.
 intptr_t SendText(TraceEntry entry, unsigned int channel, const wchar_t* text) {
   wchar_t line[kLineUnits];
-  size_t units = text == nullptr ? 0 : wcsnlen(text, kTextUnits + 1);
-  if (units > kTextUnits) {
-    units = kTextUnits;
-    // Never leave the first half of a surrogate pair at the cut.
-    if (text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF) --units;
-  }
+  size_t units = text == nullptr ? 0 : CutUnits(text, wcsnlen(text, kTextUnits + 1), kTextUnits);
   wmemcpy(line, text == nullptr ? L"" : text, units);
   wcscpy(line + units, L"\r\n");
 

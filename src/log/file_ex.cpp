@@ -6,7 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "log/text_convert.h"
+#include "base/text_convert.h"
 
 namespace {
 

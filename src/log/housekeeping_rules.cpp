@@ -2,27 +2,18 @@
 
 #include <algorithm>
 
+#include "base/date_time_text.h"
+
 namespace {
 
 bool IsAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
-void AppendNumber(std::wstring& out, int value, size_t width) {
-  std::wstring digits = std::to_wstring(value < 0 ? -static_cast<long long>(value) : value);
-  if (value < 0) out += L'-';
-  if (digits.size() < width) out.append(width - digits.size(), L'0');
-  out += digits;
-}
-
 }  // namespace
 
 std::wstring FormatDateText(int year, int month, int day) {
-  std::wstring text;
-  AppendNumber(text, year, 4);
-  text += L'_';
-  AppendNumber(text, month, 2);
-  text += L'_';
-  AppendNumber(text, day, 2);
-  return text;
+  wchar_t text[kDateTimeUnits];
+  size_t units = PutDate(text, DateTime{year, month, day, 0, 0, 0, 0}, L'_');
+  return std::wstring(text, units);
 }
 
 bool IsDatedName(const std::wstring& name) {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/wide_string.h"
 #include "log/file_ex.h"
-#include "log/wide_string.h"
 #include "qk_log.h"
 
 extern "C" {

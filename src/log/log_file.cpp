@@ -1,9 +1,9 @@
 // The exported LogFile class and its handle API.
 #include "qk_log.h"
 
+#include "base/wide_string.h"
 #include "log/log_file_impl.h"
 #include "log/shared_engines.h"
-#include "log/wide_string.h"
 
 LogFile::LogFile(const unsigned short* path, int systemInfo, int archiveOnOpen,
                  unsigned long crashReportOption)

@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <string>
 
-struct LogTime {
-  int year, month, day, hour, minute, second, millisecond;
-};
+#include "base/date_time_text.h"
+
+// The engine's clock reading.
+using LogTime = DateTime;
 
 // Local time now, to the millisecond.
 LogTime LocalTimeNow();

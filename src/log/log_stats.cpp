@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/date_time_text.h"
+
 namespace {
 
 int Number(std::string_view text, size_t at, size_t digits) {
@@ -49,10 +51,12 @@ std::string FormatMinute(int64_t minutes) {
   int64_t y;
   int m, d;
   CivilFromDays(days, &y, &m, &d);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d", static_cast<long long>(y), m, d,
-                static_cast<int>(inDay / 60), static_cast<int>(inDay % 60));
-  return text;
+  DateTime time{y, m, d, static_cast<int>(inDay / 60), static_cast<int>(inDay % 60), 0, 0};
+  char text[kDateTimeUnits];
+  size_t n = PutDate(text, time, '-');
+  text[n++] = ' ';
+  n += PutHourMinute(text + n, time, ':');
+  return std::string(text, n);
 }
 
 void LogStatsCollector::Add(const LogEntry& entry) {

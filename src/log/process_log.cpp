@@ -1,4 +1,5 @@
-// The process log shared by every module, and the library start and stop.
+// The process log shared by every module; QKLogInit and QKLogUninit also
+// start and stop the rest of the library (startup/library_startup.h).
 #include <windows.h>
 
 #include <atomic>
@@ -8,19 +9,16 @@
 #include <new>
 #include <string>
 
-#include "crash/bugsplat_proxy.h"
-#include "crash/fault_paths.h"
-#include "log/process_state.h"
-#include "log/text_convert.h"
-#include "log/wide_string.h"
+#include "base/library_folder.h"
+#include "base/text_convert.h"
+#include "base/wide_string.h"
 #include "qk_log.h"
-#include "settings/device_info_table.h"
+#include "startup/library_startup.h"
 
 namespace {
 
 constexpr wchar_t kDefaultFileName[] = L"Log.txt";
 constexpr wchar_t kLogFolderSuffix[] = L"\\Log";
-constexpr wchar_t kCrashSettingsName[] = L"CrashReport.ini";
 constexpr char kVersionText[] = "9.8.0.60";
 constexpr wchar_t kStartBanner[] =
     L">>>>>>>>>>>>>>>>>>>>>> QKLog Init MCF Version(Win) : %s >>>>>>>>>>>>>>>>>>>>>>>\r\n";
@@ -34,10 +32,8 @@ std::mutex g_initLock;
 int g_initialised = 0;
 // Read without the init lock by QKLog and QKLogEx.
 std::atomic<LogFile*> g_processLog{nullptr};
-wchar_t g_libraryFolder[kLibraryFolderUnits];
-wchar_t g_logFolder[kLogFolderUnits];
+constexpr size_t kLogPathUnits = 1024;
 wchar_t g_logPath[kLogPathUnits];
-HMODULE g_debugHelp = nullptr;
 
 // The Microsoft-semantics formatter ("%s" is a wide string in a wide format),
 // whatever the C++ headers select for the C99 names.
@@ -47,28 +43,17 @@ int FormatWide(wchar_t* out, size_t count, const wchar_t* format, va_list args) 
 
 }  // namespace
 
-const wchar_t* LibraryFolder() { return g_libraryFolder; }
-const wchar_t* LogFolder() { return g_logFolder; }
-HMODULE DebugHelpModule() { return g_debugHelp; }
-
-void RecordLibraryFolder(HMODULE library) {
-  GetModuleFileNameW(library, g_libraryFolder, kLibraryFolderUnits - 1);
-  g_libraryFolder[kLibraryFolderUnits - 1] = L'\0';
-  wchar_t* lastSeparator = wcsrchr(g_libraryFolder, L'\\');
-  if (lastSeparator != nullptr) *lastSeparator = L'\0';
-}
-
 extern "C" {
 
 QK_API void QKLogInit(const QKWChar* fileName, int systemInfo, int archiveOnOpen,
                       unsigned int crashReportOption) {
   std::lock_guard<std::mutex> hold(g_initLock);
-  ClearDeviceInfoTable();
+  ResetLibraryTables();
 
   const wchar_t* name = (fileName != nullptr && fileName[0] != 0) ? AsWide(fileName)
                                                                  : kDefaultFileName;
   // "<folder>\Log\<name>" must fit the log path, "<folder>\Log\" the log folder.
-  std::wstring logFolder = std::wstring(g_libraryFolder) + kLogFolderSuffix + L"\\";
+  std::wstring logFolder = std::wstring(LibraryFolder()) + kLogFolderSuffix + L"\\";
   if (logFolder.size() >= kLogFolderUnits ||
       logFolder.size() + wcsnlen(name, kLogPathUnits) >= kLogPathUnits)
     return;  // refused: the process log stays closed
@@ -78,17 +63,9 @@ QK_API void QKLogInit(const QKWChar* fileName, int systemInfo, int archiveOnOpen
 
   std::wstring folder = logFolder.substr(0, logFolder.size() - 1);
   CreateDirectoryW(folder.c_str(), nullptr);
-  wcscpy(g_logFolder, logFolder.c_str());
   wcscpy(g_logPath, logFolder.c_str());
   wcscat(g_logPath, name);
-  // The fault box then names a dump and a report that exist after a fault.
-  SetDefaultFaultFilePaths(logFolder);
-
-  std::wstring settingsPath = std::wstring(g_libraryFolder) + L"\\" + kCrashSettingsName;
-
-  g_debugHelp = LoadLibraryW(L"DBGHelp.dll");
-  if (g_debugHelp != nullptr && crashReportOption != 1)
-    TheBugSplatProxy().Init(settingsPath.c_str(), CrashReportFlags());
+  StartLibrary(logFolder, crashReportOption);
 
   if (g_processLog.load() == nullptr) g_processLog = new (std::nothrow) LogFile();
   if (LogFile* log = g_processLog.load()) {
@@ -109,10 +86,7 @@ QK_API void QKLogUninit(void) {
     log->Close();
     delete log;
   }
-  if (g_debugHelp != nullptr) {
-    FreeLibrary(g_debugHelp);
-    g_debugHelp = nullptr;
-  }
+  StopLibrary();
 }
 
 QK_API void QKLog(const QKWChar* text) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/dxgi_library.h"
+#include "base/proc_address.h"
 #include "log/display_adapters.h"
 #include "log/system_info_text.h"
 
@@ -19,12 +21,6 @@ using CreateDxgiFactoryFunction = HRESULT(WINAPI*)(REFIID, void**);
 using GetNtVersionNumbersFunction = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
 
 constexpr DWORD kProcessorNameUnits = 128;
-
-// GetProcAddress's result as the function type it is known to have.
-template <class Function>
-Function ProcAs(HMODULE module, const char* name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 void WriteProcessorInfo(BannerSink& out) {
   // One unit more than the value may fill, so the name is always terminated.
@@ -51,7 +47,7 @@ void WriteOsInfo(BannerSink& out) {
   DWORD major = version.dwMajorVersion;
   DWORD minor = version.dwMinorVersion;
   if (HMODULE ntdll = LoadLibraryW(L"ntdll.dll")) {
-    if (auto numbers = ProcAs<GetNtVersionNumbersFunction>(ntdll, "RtlGetNtVersionNumbers")) {
+    if (auto numbers = ProcAddress<GetNtVersionNumbersFunction>(ntdll, "RtlGetNtVersionNumbers")) {
       DWORD build = 0;
       numbers(&major, &minor, &build);
     }
@@ -75,12 +71,12 @@ void WriteLanguage(BannerSink& out) { out.WriteText(LanguageLine(GetUserDefaultL
 
 void GetDisplayCardInfo(BannerSink& out) {
   // DXGI is left loaded: the banner of a later rotation finds it at once.
-  HMODULE dxgi = LoadLibraryW(L"DXGI.dll");
+  HMODULE dxgi = DxgiLibraryW();
   if (dxgi == nullptr) {
     out.WriteText(kNoDxgiLine);
     return;
   }
-  auto create = ProcAs<CreateDxgiFactoryFunction>(dxgi, "CreateDXGIFactory");
+  auto create = ProcAddress<CreateDxgiFactoryFunction>(dxgi, "CreateDXGIFactory");
   if (create == nullptr) {
     out.WriteText(kNoDxgiFactoryLine);
     return;

@@ -1,6 +1,6 @@
 #include <cwchar>
 
-#include "log/text_convert.h"
+#include "base/text_convert.h"
 #include "settings/adapter_description.h"
 
 void CopyAdapterName(char (&field)[512], const wchar_t* name, int units) {

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "log/wide_string.h"
+#include "base/wide_string.h"
 #include "qk_log.h"
 #include "qk_settings.h"
 #include "settings/decode_memory_profile.h"

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "log/wide_string.h"
+#include "base/wide_string.h"
 #include "qk_log.h"
 #include "qk_settings.h"
 #include "settings/device_settings.h"

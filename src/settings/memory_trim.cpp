@@ -1,7 +1,7 @@
 // IsNeedProcessMemorySize: trims the working set when physical memory runs low.
 #include <windows.h>
 
-#include "log/wide_string.h"
+#include "base/wide_string.h"
 #include "qk_log.h"
 #include "qk_settings.h"
 

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "log/process_state.h"
-#include "log/wide_string.h"
+#include "base/library_folder.h"
+#include "base/wide_string.h"
 #include "qk_settings.h"
 
 namespace {

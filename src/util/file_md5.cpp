@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "log/text_convert.h"
-#include "log/wide_string.h"
+#include "base/text_convert.h"
+#include "base/wide_string.h"
 #include "qk_util.h"
 #include "util/md5_checksum.h"
 

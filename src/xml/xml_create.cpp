@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "log/wide_string.h"
+#include "base/wide_string.h"
 #include "qk_xml.h"
 #include "xml/xml_file.h"
 #include "xml/xml_node.h"

@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "base/wide_string.h"
 #include "fileio/file_system.h"
-#include "log/wide_string.h"
 #include "qk_xml.h"
 #include "xml/xml_load.h"
 #include "xml/xml_node.h"

@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "log/wide_string.h"
+#include "base/wide_string.h"
 
 bool ToDocumentText(const unsigned short* text, size_t maxBytes, DocumentText* out) {
   if (text == nullptr) {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "log/text_convert.h"
+#include "base/text_convert.h"
 
 // An interface string in the document's code page, on the stack.
 struct DocumentText {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/library_folder.h"
 #include "crash/bugsplat_proxy.h"
 #include "crash/client_abi.h"
-#include "log/process_state.h"
 #include "support/temp_dir.h"
 
 namespace {

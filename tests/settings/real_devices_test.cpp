@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text_convert.h"
 #include "log/log_file_impl.h"
-#include "log/text_convert.h"
 #include "qk_settings.h"
 #include "support/log_text.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "log/text_convert.h"
+#include "base/text_convert.h"
 #include "qk_util.h"
 #include "support/temp_dir.h"
 #include "support/wide_text.h"

@@ -1,7 +1,7 @@
 // The library's entry point: records where the library file lies, nothing else.
 #include <windows.h>
 
-#include "log/process_state.h"
+#include "base/library_folder.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) RecordLibraryFolder(instance);

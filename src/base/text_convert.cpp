@@ -1,9 +1,11 @@
-#include "log/text_convert.h"
+#include "base/text_convert.h"
 
 #include <windows.h>
 
 #include <cstring>
 #include <cwchar>
+
+#include "base/surrogate_cut.h"
 
 namespace {
 
@@ -33,13 +35,8 @@ const wchar_t* AnsiToWide(wchar_t* destination, const char* source, int capacity
   wchar_t converted[kAnsiSourceLimit + 1];
   int units = MultiByteToWideChar(CP_ACP, 0, copy, -1, converted, kAnsiSourceLimit + 1);
   if (units <= 0) return destination;  // refused: destination as it was
-  int textUnits = units - 1;
-  if (textUnits > capacity - 1) {
-    textUnits = capacity - 1;
-    // Never leave half a surrogate pair at the cut.
-    if (textUnits > 0 && converted[textUnits - 1] >= 0xD800 && converted[textUnits - 1] <= 0xDBFF)
-      --textUnits;
-  }
+  size_t textUnits = CutUnits(converted, static_cast<size_t>(units - 1),
+                              static_cast<size_t>(capacity - 1));
   wmemcpy(destination, converted, textUnits);
   destination[textUnits] = L'\0';
   return destination;

@@ -1,11 +1,13 @@
-// Process-wide state of the library start, read by other subsystems.
+// Where the library file lies and where its process log goes, recorded once
+// and read by every subsystem.
 #pragma once
 
 #include <windows.h>
 
+#include <cstddef>
+
 constexpr size_t kLibraryFolderUnits = 512;
 constexpr size_t kLogFolderUnits = 512;
-constexpr size_t kLogPathUnits = 1024;
 
 // The folder that holds QK_Log.dll, without a trailing backslash; recorded at
 // process attach, empty in a program that links the library statically.
@@ -15,7 +17,5 @@ void RecordLibraryFolder(HMODULE library);
 
 // "<library folder>\Log\" once QKLogInit has run, else empty.
 const wchar_t* LogFolder();
-
-// "DBGHelp.dll" as QKLogInit loaded it; null before, after QKLogUninit or
-// when it could not be loaded.
-HMODULE DebugHelpModule();
+// Called by QKLogInit with a folder shorter than kLogFolderUnits.
+void RecordLogFolder(const wchar_t* folder);

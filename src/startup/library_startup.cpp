@@ -1,0 +1,27 @@
+#include "startup/library_startup.h"
+
+#include "base/debug_help.h"
+#include "base/library_folder.h"
+#include "crash/bugsplat_proxy.h"
+#include "crash/fault_paths.h"
+#include "settings/device_info_table.h"
+
+namespace {
+
+constexpr wchar_t kCrashSettingsName[] = L"CrashReport.ini";
+
+}  // namespace
+
+void ResetLibraryTables() { ClearDeviceInfoTable(); }
+
+void StartLibrary(const std::wstring& logFolder, unsigned int crashReportOption) {
+  RecordLogFolder(logFolder.c_str());
+  // The fault box then names a dump and a report that exist after a fault.
+  SetDefaultFaultFilePaths(logFolder);
+
+  std::wstring settingsPath = std::wstring(LibraryFolder()) + L"\\" + kCrashSettingsName;
+  if (LoadDebugHelp() != nullptr && crashReportOption != 1)
+    TheBugSplatProxy().Init(settingsPath.c_str(), CrashReportFlags());
+}
+
+void StopLibrary() { UnloadDebugHelp(); }

@@ -1,0 +1,3 @@
+#include "alpha/a.h"
+#include "gamma/c.h"
+#include "qk_public.h"
