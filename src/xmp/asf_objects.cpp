@@ -18,7 +18,7 @@ struct NamedGuid {
   const char* name;
 };
 
-// Top-level objects of the ASF specification, and the XMP object.
+// The top-level object kinds an ASF file holds, and the XMP object.
 const NamedGuid kNamedGuids[] = {
     {kAsfHeaderObjectGuid, "Header"},
     {{{0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C}}, "Data"},
