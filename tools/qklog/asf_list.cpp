@@ -20,14 +20,9 @@ const char kUsage[] =
 }  // namespace
 
 int AsfListCommand(const Args& args) {
-  CommandLine line;
+  std::string path;
   int exitCode = kExitOk;
-  if (!StartCommand("asf list", args, {}, {}, kUsage, &line, &exitCode)) return exitCode;
-  if (line.positional.size() != 1) {
-    ReportError("asf list", "takes one FILE (see qklog asf list --help)");
-    return kExitBadInput;
-  }
-  const std::string& path = line.positional[0];
+  if (!StartOneFileCommand("asf list", args, kUsage, &path, &exitCode)) return exitCode;
   AsfLayout layout;
   int status = ReadAsfFile(path, &layout);
   if (status != kExitOk) return status;

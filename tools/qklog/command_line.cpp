@@ -69,3 +69,16 @@ bool StartCommand(const std::string& name, const std::vector<std::string>& args,
   }
   return true;
 }
+
+bool StartOneFileCommand(const std::string& name, const std::vector<std::string>& args,
+                         const char* usage, std::string* path, int* exitCode) {
+  CommandLine line;
+  if (!StartCommand(name, args, {}, {}, usage, &line, exitCode)) return false;
+  if (line.positional.size() != 1) {
+    ReportError(name, "takes one FILE (see qklog " + name + " --help)");
+    *exitCode = kExitBadInput;
+    return false;
+  }
+  *path = line.positional[0];
+  return true;
+}

@@ -38,5 +38,10 @@ bool StartCommand(const std::string& name, const std::vector<std::string>& args,
                   const std::set<std::string>& valueOptions, const std::set<std::string>& flagOptions,
                   const char* usage, CommandLine* line, int* exitCode);
 
+// The start of a subcommand without options that takes exactly one FILE: as
+// StartCommand, and a missing or second FILE ends it with exit code 2.
+bool StartOneFileCommand(const std::string& name, const std::vector<std::string>& args,
+                         const char* usage, std::string* path, int* exitCode);
+
 // "qklog: <what>: <reason>" on stderr.
 void ReportError(const std::string& what, const std::string& reason);

@@ -48,14 +48,9 @@ std::string RefusalReason(const std::string& bytes, std::string* notes) {
 }  // namespace
 
 int XmlCheckCommand(const Args& args) {
-  CommandLine line;
+  std::string path;
   int exitCode = kExitOk;
-  if (!StartCommand("xml check", args, {}, {}, kUsage, &line, &exitCode)) return exitCode;
-  if (line.positional.size() != 1) {
-    ReportError("xml check", "takes one FILE (see qklog xml check --help)");
-    return kExitBadInput;
-  }
-  const std::string& path = line.positional[0];
+  if (!StartOneFileCommand("xml check", args, kUsage, &path, &exitCode)) return exitCode;
   std::string bytes;
   int status = ReadInputFile(path, kSizeLimit, &bytes);
   if (status != kExitOk) return status;

@@ -34,14 +34,9 @@ bool ShowPacket(const std::string& packet) {
 }  // namespace
 
 int XmpShowCommand(const Args& args) {
-  CommandLine line;
+  std::string path;
   int exitCode = kExitOk;
-  if (!StartCommand("xmp show", args, {}, {}, kUsage, &line, &exitCode)) return exitCode;
-  if (line.positional.size() != 1) {
-    ReportError("xmp show", "takes one FILE (see qklog xmp show --help)");
-    return kExitBadInput;
-  }
-  const std::string& path = line.positional[0];
+  if (!StartOneFileCommand("xmp show", args, kUsage, &path, &exitCode)) return exitCode;
   int status = CheckInputFile(path);
   if (status != kExitOk) return status;
 
