@@ -17,9 +17,20 @@ namespace {
 // declaration's encoding. Each member is named after the TinyXML function it
 // follows; a null result means TinyXML stops there with an error, and then
 // nothing after that point can nest any deeper.
+//
+// Where TinyXML copies text out (ReadText, attribute values, comments) the
+// walk only steps over it, with the same steps: TinyXML's GetChar and
+// StringEqual decide every move, so the walk ends where TinyXML's parser
+// ends; the copies it leaves out are most of what reading a document costs.
+//
+// TinyXML's character classes (IsWhiteSpace, IsAlpha, IsAlphaNum) ask the C
+// library's isspace, isalpha and isalnum, which under some C runtimes is a
+// call into the locale for every byte. The walk asks them once per byte
+// value when it starts and answers from tables, and its SkipWhiteSpace and
+// ReadName, which hide TiXmlBase's, are those functions over the tables.
 class ParseWalk : public TiXmlBase {
  public:
-  ParseWalk(TiXmlEncoding encoding, int limit) : encoding_(encoding), limit_(limit) {}
+  ParseWalk(TiXmlEncoding encoding, int limit);
 
   int DocumentParse(const char* p);
 
@@ -38,15 +49,35 @@ class ParseWalk : public TiXmlBase {
   const char* UnknownParse(const char* p) const;
   const char* DeclarationParse(const char* p);
   const char* AttributeParse(const char* p, std::string_view* name, std::string* value);
+  const char* SkipText(const char* p, bool trimWhiteSpace, const char* endTag) const;
+  const char* SkipChar(const char* p) const;
+  bool At(const char* p, const char* tag) const;
+  const char* SkipWhiteSpace(const char* p) const;
+  const char* ReadName(const char* p) const;
+  bool IsWhiteSpace(char c) const { return white_[static_cast<unsigned char>(c)]; }
 
   TiXmlEncoding encoding_;
   const int limit_;
   int maxDepth_ = 0;
   std::string declarationEncoding_;
-  // Scratch for what TinyXML's helpers read out, kept to spare allocations.
-  std::string name_, value_;
+  // TiXmlBase's classes of each byte value; false for NUL.
+  bool white_[256];      // IsWhiteSpace
+  bool nameStart_[256];  // IsAlpha or "_": what ReadName starts with
+  bool nameChar_[256];   // IsAlphaNum or "_-.:": what ReadName goes on with
   std::vector<std::string_view> attributeNames_;  // of the element being opened
+  // The names of the open elements, outermost first, as spans of the text.
+  std::vector<std::string_view> openNames_;
 };
+
+ParseWalk::ParseWalk(TiXmlEncoding encoding, int limit) : encoding_(encoding), limit_(limit) {
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    white_[c] = TiXmlBase::IsWhiteSpace(static_cast<char>(byte));
+    nameStart_[c] = c != 0 && (TiXmlBase::IsAlpha(byte, encoding) || c == '_');
+    nameChar_[c] = c != 0 && (TiXmlBase::IsAlphaNum(byte, encoding) || c == '_' || c == '-' ||
+                              c == '.' || c == ':');
+  }
+}
 
 int ParseWalk::DocumentParse(const char* p) {
   if (!p || !*p) return 0;
@@ -54,7 +85,7 @@ int ParseWalk::DocumentParse(const char* p) {
   if (encoding_ == TIXML_ENCODING_UNKNOWN && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF)
     encoding_ = TIXML_ENCODING_UTF8;
 
-  p = SkipWhiteSpace(p, encoding_);
+  p = SkipWhiteSpace(p);
   while (p && *p) {
     Kind kind = Identify(p);
     if (kind == Kind::kNone) break;
@@ -69,19 +100,19 @@ int ParseWalk::DocumentParse(const char* p) {
       else
         encoding_ = TIXML_ENCODING_LEGACY;
     }
-    p = SkipWhiteSpace(p, encoding_);
+    p = SkipWhiteSpace(p);
   }
   return maxDepth_;
 }
 
 ParseWalk::Kind ParseWalk::Identify(const char* p) const {
-  p = SkipWhiteSpace(p, encoding_);
+  p = SkipWhiteSpace(p);
   if (!p || !*p || *p != '<') return Kind::kNone;
   if (StringEqual(p, "<?xml", true, encoding_)) return Kind::kDeclaration;
   if (StringEqual(p, "<!--", false, encoding_)) return Kind::kComment;
   if (StringEqual(p, "<![CDATA[", false, encoding_)) return Kind::kCdata;
   if (StringEqual(p, "<!", false, encoding_)) return Kind::kUnknown;
-  if (IsAlpha(static_cast<unsigned char>(p[1]), encoding_) || p[1] == '_') return Kind::kElement;
+  if (nameStart_[static_cast<unsigned char>(p[1])]) return Kind::kElement;
   return Kind::kUnknown;
 }
 
@@ -101,24 +132,25 @@ const char* ParseWalk::ParseNode(Kind kind, const char* p) {
 // child element from inside ReadValue's loop and resumes that loop after it;
 // here the child is opened on the stack and the loop resumed when it closes.
 const char* ParseWalk::ElementParse(const char* p) {
-  std::vector<std::string> endTags;  // "</name" of each open element
+  openNames_.clear();
   for (;;) {
     // An element starts at p: TinyXML is one level deeper from here on, even
     // if the start tag then fails. Then its name and attributes.
-    int level = static_cast<int>(endTags.size()) + 1;
+    int level = static_cast<int>(openNames_.size()) + 1;
     if (level > maxDepth_) maxDepth_ = level;
     if (maxDepth_ > limit_) return nullptr;
-    p = SkipWhiteSpace(p, encoding_);
+    p = SkipWhiteSpace(p);
     if (!p || !*p || *p != '<') return nullptr;
-    p = SkipWhiteSpace(p + 1, encoding_);
-    p = ReadName(p, &name_, encoding_);
+    p = SkipWhiteSpace(p + 1);
+    const char* nameStart = p;
+    p = ReadName(p);
     if (!p || !*p) return nullptr;
-    endTags.push_back("</" + name_);
+    openNames_.emplace_back(nameStart, static_cast<size_t>(p - nameStart));
 
     bool closed = false;  // an empty element, "<name ... />"
     attributeNames_.clear();
     for (;;) {
-      p = SkipWhiteSpace(p, encoding_);
+      p = SkipWhiteSpace(p);
       if (!p || !*p) return nullptr;
       if (*p == '/') {
         ++p;
@@ -129,11 +161,11 @@ const char* ParseWalk::ElementParse(const char* p) {
       }
       if (*p == '>') {
         ++p;
-        p = SkipWhiteSpace(p, encoding_);  // ReadValue's first skip
+        p = SkipWhiteSpace(p);  // ReadValue's first skip
         break;
       }
       std::string_view attributeName;
-      p = AttributeParse(p, &attributeName, &value_);
+      p = AttributeParse(p, &attributeName, nullptr);
       if (!p || !*p) return nullptr;
       if (std::find(attributeNames_.begin(), attributeNames_.end(), attributeName) !=
           attributeNames_.end())
@@ -149,7 +181,7 @@ const char* ParseWalk::ElementParse(const char* p) {
         while (p && *p) {
           if (*p != '<') {
             p = TextParse(p, false);
-          } else if (StringEqual(p, "</", false, encoding_)) {
+          } else if (p[1] == '/') {  // StringEqual(p, "</")
             break;
           } else {
             Kind kind = Identify(p);
@@ -159,21 +191,23 @@ const char* ParseWalk::ElementParse(const char* p) {
             }
             p = ParseNode(kind, p);
           }
-          p = SkipWhiteSpace(p, encoding_);
+          p = SkipWhiteSpace(p);
         }
         if (descend) break;
         if (!p || !*p) return nullptr;
-        // The end tag: "</name", blanks, ">".
-        if (!StringEqual(p, endTags.back().c_str(), false, encoding_)) return nullptr;
-        p += endTags.back().size();
-        p = SkipWhiteSpace(p, encoding_);
+        // The end tag: "</name", blanks, ">". p is at "</"; a name holds no
+        // NUL, so strncmp stops at the end of the text as StringEqual does.
+        const std::string_view name = openNames_.back();
+        if (std::strncmp(p + 2, name.data(), name.size()) != 0) return nullptr;
+        p += 2 + name.size();
+        p = SkipWhiteSpace(p);
         if (!p || *p != '>') return nullptr;
         ++p;
       }
-      endTags.pop_back();
-      if (endTags.empty()) return p;
+      openNames_.pop_back();
+      if (openNames_.empty()) return p;
       // Back in the parent's ReadValue, after the child.
-      p = SkipWhiteSpace(p, encoding_);
+      p = SkipWhiteSpace(p);
       closed = false;
     }
   }
@@ -181,29 +215,28 @@ const char* ParseWalk::ElementParse(const char* p) {
 
 // TiXmlText::Parse: text up to the next "<", or a CDATA section.
 const char* ParseWalk::TextParse(const char* p, bool cdata) {
-  std::string& value = value_;
-  if (cdata || StringEqual(p, "<![CDATA[", false, encoding_)) {
-    if (!StringEqual(p, "<![CDATA[", false, encoding_)) return nullptr;
+  if (cdata || At(p, "<![CDATA[")) {
+    if (!At(p, "<![CDATA[")) return nullptr;
     p += 9;
-    while (p && *p && !StringEqual(p, "]]>", false, encoding_)) ++p;
-    return ReadText(p, &value, false, "]]>", false, encoding_);
+    while (p && *p && !At(p, "]]>")) ++p;
+    return SkipText(p, false, "]]>");
   }
-  p = ReadText(p, &value, true, "<", false, encoding_);
+  p = SkipText(p, true, "<");
   if (p && *p) return p - 1;
   return nullptr;
 }
 
 const char* ParseWalk::CommentParse(const char* p) const {
-  p = SkipWhiteSpace(p, encoding_);
-  if (!StringEqual(p, "<!--", false, encoding_)) return nullptr;
+  p = SkipWhiteSpace(p);
+  if (!At(p, "<!--")) return nullptr;
   p += 4;
-  while (p && *p && !StringEqual(p, "-->", false, encoding_)) ++p;
+  while (p && *p && !At(p, "-->")) ++p;
   if (p && *p) p += 3;
   return p;
 }
 
 const char* ParseWalk::UnknownParse(const char* p) const {
-  p = SkipWhiteSpace(p, encoding_);
+  p = SkipWhiteSpace(p);
   if (!p || !*p || *p != '<') return nullptr;
   ++p;
   while (p && *p && *p != '>') ++p;
@@ -213,16 +246,16 @@ const char* ParseWalk::UnknownParse(const char* p) const {
 
 const char* ParseWalk::DeclarationParse(const char* p) {
   declarationEncoding_.clear();
-  p = SkipWhiteSpace(p, encoding_);
+  p = SkipWhiteSpace(p);
   if (!p || !*p || !StringEqual(p, "<?xml", true, encoding_)) return nullptr;
   p += 5;
   while (p && *p) {
     if (*p == '>') return p + 1;
-    p = SkipWhiteSpace(p, encoding_);
+    p = SkipWhiteSpace(p);
     if (!p || !*p) break;
     std::string_view name;
     if (StringEqual(p, "version", true, encoding_) || StringEqual(p, "standalone", true, encoding_)) {
-      p = AttributeParse(p, &name, &value_);
+      p = AttributeParse(p, &name, nullptr);
     } else if (StringEqual(p, "encoding", true, encoding_)) {
       p = AttributeParse(p, &name, &declarationEncoding_);
     } else {
@@ -232,29 +265,93 @@ const char* ParseWalk::DeclarationParse(const char* p) {
   return nullptr;
 }
 
-// The name is returned as the span of text it was read from.
+// The name is returned as the span of text it was read from; the value only
+// when `value` is not null (it is stepped over otherwise).
 const char* ParseWalk::AttributeParse(const char* p, std::string_view* name, std::string* value) {
-  *value = "";
-  p = SkipWhiteSpace(p, encoding_);
+  if (value) *value = "";
+  p = SkipWhiteSpace(p);
   if (!p || !*p) return nullptr;
   const char* start = p;
-  p = ReadName(p, &name_, encoding_);
+  p = ReadName(p);
   if (!p || !*p) return nullptr;
   *name = std::string_view(start, static_cast<size_t>(p - start));
-  p = SkipWhiteSpace(p, encoding_);
+  p = SkipWhiteSpace(p);
   if (!p || !*p || *p != '=') return nullptr;
   ++p;
-  p = SkipWhiteSpace(p, encoding_);
+  p = SkipWhiteSpace(p);
   if (!p || !*p) return nullptr;
-  if (*p == '\'') return ReadText(p + 1, value, false, "'", false, encoding_);
-  if (*p == '"') return ReadText(p + 1, value, false, "\"", false, encoding_);
+  if (*p == '\'' || *p == '"') {
+    const char* endTag = *p == '\'' ? "'" : "\"";
+    if (value) return ReadText(p + 1, value, false, endTag, false, encoding_);
+    return SkipText(p + 1, false, endTag);
+  }
   // An unquoted value runs to a blank, "/" or ">"; a quote inside it is an error.
   while (p && *p && !IsWhiteSpace(*p) && *p != '/' && *p != '>') {
     if (*p == '\'' || *p == '"') return nullptr;
-    *value += *p;
+    if (value) *value += *p;
     ++p;
   }
   return p;
+}
+
+// TiXmlBase::ReadText without the copy: the same steps, each over one
+// GetChar (a character, an entity, a UTF-8 sequence) or one blank.
+const char* ParseWalk::SkipText(const char* p, bool trimWhiteSpace, const char* endTag) const {
+  if (!trimWhiteSpace || !IsWhiteSpaceCondensed()) {
+    while (p && *p && !At(p, endTag)) p = SkipChar(p);
+  } else {
+    p = SkipWhiteSpace(p);
+    while (p && *p && !At(p, endTag)) {
+      if (*p == '\r' || *p == '\n' || IsWhiteSpace(*p))
+        ++p;
+      else
+        p = SkipChar(p);
+    }
+  }
+  if (p && *p) p += std::strlen(endTag);
+  return (p && *p) ? p : nullptr;
+}
+
+// TiXmlBase::SkipWhiteSpace: blanks, and in UTF-8 also the byte-order mark
+// and the two noncharacters U+FFFE and U+FFFF.
+const char* ParseWalk::SkipWhiteSpace(const char* p) const {
+  if (!p || !*p) return nullptr;
+  if (encoding_ == TIXML_ENCODING_UTF8) {
+    while (*p) {
+      const auto* u = reinterpret_cast<const unsigned char*>(p);
+      if (u[0] == 0xEF && ((u[1] == 0xBB && u[2] == 0xBF) ||
+                           (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)))) {
+        p += 3;
+        continue;
+      }
+      if (!IsWhiteSpace(*p)) break;
+      ++p;
+    }
+  } else {
+    while (IsWhiteSpace(*p)) ++p;
+  }
+  return p;
+}
+
+// TiXmlBase::ReadName: the name is the span stepped over; null when p does
+// not start one.
+const char* ParseWalk::ReadName(const char* p) const {
+  if (!p || !nameStart_[static_cast<unsigned char>(*p)]) return nullptr;
+  while (nameChar_[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
+// One TinyXML GetChar; what it reads out is dropped.
+const char* ParseWalk::SkipChar(const char* p) const {
+  char dropped[4];
+  int length;
+  return GetChar(p, dropped, &length, encoding_);
+}
+
+// StringEqual(p, tag) (case-sensitive), asked only when the first bytes
+// agree: most calls are made at every byte of a text.
+bool ParseWalk::At(const char* p, const char* tag) const {
+  return p && *p == *tag && StringEqual(p, tag, false, encoding_);
 }
 
 // Length of the UTF-8 sequence that starts with `lead`, or 0 for a byte that
@@ -290,22 +387,34 @@ bool IsUtf8(const char* data, size_t size) {
   return true;
 }
 
-std::string NormaliseLineEnds(const char* data, size_t size) {
-  if (size == 0) return {};  // data may be null then, which memchr must not see
-  // Whole runs between CRs at a time: a 4 MB document has few of them.
-  const void* nul = std::memchr(data, '\0', size);
-  const size_t end = nul ? static_cast<size_t>(static_cast<const char*>(nul) - data) : size;
-  std::string text;
-  text.reserve(end);
-  for (size_t i = 0; i < end;) {
-    const void* cr = std::memchr(data + i, '\r', end - i);
-    const size_t stop = cr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : end;
-    text.append(data + i, stop - i);
-    if (stop == end) break;
-    text += '\n';
-    i = stop + 1;
-    if (i < end && data[i] == '\n') ++i;
+void NormaliseLineEndsInPlace(std::string* text) {
+  const size_t nul = text->find('\0');
+  if (nul != std::string::npos) text->resize(nul);
+  // Whole runs between CRs at a time, moved down over what the CRs gave up;
+  // a text without CR is left as it is.
+  char* data = text->data();
+  const size_t end = text->size();
+  const void* cr = std::memchr(data, '\r', end);
+  if (cr == nullptr) return;
+  size_t in = static_cast<size_t>(static_cast<const char*>(cr) - data);
+  size_t out = in;
+  while (in < end) {  // data[in] is a CR
+    data[out++] = '\n';
+    ++in;
+    if (in < end && data[in] == '\n') ++in;
+    const void* next = std::memchr(data + in, '\r', end - in);
+    const size_t stop = next ? static_cast<size_t>(static_cast<const char*>(next) - data) : end;
+    std::memmove(data + out, data + in, stop - in);
+    out += stop - in;
+    in = stop;
   }
+  text->resize(out);
+}
+
+std::string NormaliseLineEnds(const char* data, size_t size) {
+  if (size == 0) return {};  // data may be null then
+  std::string text(data, size);
+  NormaliseLineEndsInPlace(&text);
   return text;
 }
 

@@ -20,10 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Far past any depth an input of libFuzzer's length can reach, so the gate
   // reports its exact answer; TinyXML runs only where the gate lets it.
   const int limit = 1 << 20;
-  const int gate = ParseDepth(cut, encoding, limit);
-  FUZZ_CHECK(gate <= limit);
-  TiXmlDocument document;
-  document.Parse(cut, nullptr, encoding);
-  FUZZ_CHECK(TreeDepth(document) == gate);
+  // Both ways TinyXML can read text: blanks condensed (its default) or kept,
+  // which starts a text at the blanks before it.
+  for (bool condense : {true, false}) {
+    TiXmlBase::SetCondenseWhiteSpace(condense);
+    const int gate = ParseDepth(cut, encoding, limit);
+    FUZZ_CHECK(gate <= limit);
+    TiXmlDocument document;
+    document.Parse(cut, nullptr, encoding);
+    FUZZ_CHECK(TreeDepth(document) == gate);
+  }
+  TiXmlBase::SetCondenseWhiteSpace(true);
   return 0;
 }
