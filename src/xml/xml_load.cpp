@@ -1,13 +1,11 @@
 #include "xml/xml_load.h"
 
-#include <string>
-
 #include "xml/xml_screen.h"
 
-bool ParseXmlFileBytes(const char* data, size_t size, TiXmlDocument* document) {
-  const std::string text = NormaliseLineEnds(data, size);
-  const XmlScreen screen = ScreenXmlText(text);
+bool ParseXmlFileBytes(std::string* bytes, TiXmlDocument* document) {
+  NormaliseLineEndsInPlace(bytes);
+  const XmlScreen screen = ScreenXmlText(*bytes);
   if (!screen.accept) return false;
-  document->Parse(text.c_str(), nullptr, screen.encoding);
+  document->Parse(bytes->c_str(), nullptr, screen.encoding);
   return !document->Error();
 }

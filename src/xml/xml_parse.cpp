@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
+#include <string>
 
 #include "base/wide_string.h"
 #include "fileio/file_system.h"
@@ -68,7 +68,7 @@ int XMLParse::Load(const unsigned short* path) {
 
   // One read of the whole file, its size asked once; a file that changes
   // length meanwhile is refused like one that cannot be read.
-  std::vector<char> bytes;
+  std::string bytes;
   {
     std::unique_ptr<File> file =
         DefaultFileSystem().Open(reinterpret_cast<const char16_t*>(widePath), "rb");
@@ -82,7 +82,7 @@ int XMLParse::Load(const unsigned short* path) {
     }
     if (file->Read(bytes.data(), bytes.size()) != bytes.size()) return 0;
   }
-  return ParseXmlFileBytes(bytes.data(), bytes.size(), document_) ? 1 : 0;
+  return ParseXmlFileBytes(&bytes, document_) ? 1 : 0;
 }
 
 int XMLParse::LoadXML(const unsigned short* text) {

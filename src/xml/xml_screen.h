@@ -42,6 +42,8 @@ TiXmlEncoding SafeParseEncoding(const char* data, size_t size);
 // The text TinyXML's file loader parses from these bytes: up to the first NUL,
 // with CR LF and lone CR turned into LF.
 std::string NormaliseLineEnds(const char* data, size_t size);
+// The same, turning the bytes into that text where they lie.
+void NormaliseLineEndsInPlace(std::string* text);
 
 // The deepest element nesting TinyXML's parser reaches on `text`
 // (NUL-terminated, line ends normalised) when started with `encoding`,

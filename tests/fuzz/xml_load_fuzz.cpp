@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fuzz_check.h"
 #include "support/tinyxml_tree_depth.h"
@@ -13,8 +14,9 @@
 #include "xml/xml_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
   TiXmlDocument document;
-  ParseXmlFileBytes(reinterpret_cast<const char*>(data), size, &document);
+  ParseXmlFileBytes(&bytes, &document);
   FUZZ_CHECK(TreeDepth(document) <= kMaxXmlDepth);
   return 0;
 }

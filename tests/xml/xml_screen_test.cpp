@@ -173,6 +173,12 @@ TEST(XmlScreen, NormalisesLineEndsAsTinyXmlLoads) {
       {"a\r\nb\rc\nd", "a\nb\nc\nd"},
       {"\r\r\n\n\r", "\n\n\n\n"},
       {std::string("ab\0cd", 5), "ab"},
+      {"no carriage return", "no carriage return"},
+      {"\r", "\n"},
+      {"\r\n", "\n"},
+      {"x\r", "x\n"},
+      {std::string("a\r\0\rb", 5), "a\n"},
+      {"<a>\r\n  <b>one</b>\r\n\r\n  <c/>\r</a>\r\n", "<a>\n  <b>one</b>\n\n  <c/>\n</a>\n"},
   };
   for (const auto& [bytes, text] : cases)
     EXPECT_EQ(NormaliseLineEnds(bytes.data(), bytes.size()), text);
