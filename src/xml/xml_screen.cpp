@@ -26,8 +26,26 @@ namespace {
 // TinyXML's character classes (IsWhiteSpace, IsAlpha, IsAlphaNum) ask the C
 // library's isspace, isalpha and isalnum, which under some C runtimes is a
 // call into the locale for every byte. The walk asks them once per byte
-// value when it starts and answers from tables, and its SkipWhiteSpace and
-// ReadName, which hide TiXmlBase's, are those functions over the tables.
+// value, the first time it meets that value, and remembers the answer; its
+// SkipWhiteSpace and ReadName, which hide TiXmlBase's, are those functions
+// over the remembered classes.
+class ByteClass {
+ public:
+  using Ask = bool (*)(unsigned char byte);
+  explicit ByteClass(Ask ask) : ask_(ask) { std::memset(known_, kUnasked, sizeof known_); }
+
+  bool operator()(char c) const {
+    const auto byte = static_cast<unsigned char>(c);
+    if (known_[byte] == kUnasked) known_[byte] = ask_(byte) ? 1 : 0;
+    return known_[byte] != 0;
+  }
+
+ private:
+  static constexpr unsigned char kUnasked = 0xFF;
+  Ask ask_;
+  mutable unsigned char known_[256];
+};
+
 class ParseWalk : public TiXmlBase {
  public:
   ParseWalk(TiXmlEncoding encoding, int limit);
@@ -54,30 +72,33 @@ class ParseWalk : public TiXmlBase {
   bool At(const char* p, const char* tag) const;
   const char* SkipWhiteSpace(const char* p) const;
   const char* ReadName(const char* p) const;
-  bool IsWhiteSpace(char c) const { return white_[static_cast<unsigned char>(c)]; }
+  bool IsWhiteSpace(char c) const { return white_(c); }
 
   TiXmlEncoding encoding_;
   const int limit_;
   int maxDepth_ = 0;
   std::string declarationEncoding_;
-  // TiXmlBase's classes of each byte value; false for NUL.
-  bool white_[256];      // IsWhiteSpace
-  bool nameStart_[256];  // IsAlpha or "_": what ReadName starts with
-  bool nameChar_[256];   // IsAlphaNum or "_-.:": what ReadName goes on with
+  // TiXmlBase's classes of bytes; false for NUL.
+  const ByteClass white_;      // IsWhiteSpace
+  const ByteClass nameStart_;  // IsAlpha or "_": what ReadName starts with
+  const ByteClass nameChar_;   // IsAlphaNum or "_-.:": what ReadName goes on with
   std::vector<std::string_view> attributeNames_;  // of the element being opened
   // The names of the open elements, outermost first, as spans of the text.
   std::vector<std::string_view> openNames_;
 };
 
-ParseWalk::ParseWalk(TiXmlEncoding encoding, int limit) : encoding_(encoding), limit_(limit) {
-  for (int c = 0; c < 256; ++c) {
-    const auto byte = static_cast<unsigned char>(c);
-    white_[c] = TiXmlBase::IsWhiteSpace(static_cast<char>(byte));
-    nameStart_[c] = c != 0 && (TiXmlBase::IsAlpha(byte, encoding) || c == '_');
-    nameChar_[c] = c != 0 && (TiXmlBase::IsAlphaNum(byte, encoding) || c == '_' || c == '-' ||
-                              c == '.' || c == ':');
-  }
-}
+// IsAlpha and IsAlphaNum take an encoding but do not use it.
+ParseWalk::ParseWalk(TiXmlEncoding encoding, int limit)
+    : encoding_(encoding),
+      limit_(limit),
+      white_([](unsigned char b) { return TiXmlBase::IsWhiteSpace(static_cast<char>(b)); }),
+      nameStart_([](unsigned char b) {
+        return b != 0 && (TiXmlBase::IsAlpha(b, TIXML_ENCODING_UNKNOWN) || b == '_');
+      }),
+      nameChar_([](unsigned char b) {
+        return b != 0 && (TiXmlBase::IsAlphaNum(b, TIXML_ENCODING_UNKNOWN) || b == '_' ||
+                          b == '-' || b == '.' || b == ':');
+      }) {}
 
 int ParseWalk::DocumentParse(const char* p) {
   if (!p || !*p) return 0;
@@ -112,7 +133,7 @@ ParseWalk::Kind ParseWalk::Identify(const char* p) const {
   if (StringEqual(p, "<!--", false, encoding_)) return Kind::kComment;
   if (StringEqual(p, "<![CDATA[", false, encoding_)) return Kind::kCdata;
   if (StringEqual(p, "<!", false, encoding_)) return Kind::kUnknown;
-  if (nameStart_[static_cast<unsigned char>(p[1])]) return Kind::kElement;
+  if (nameStart_(p[1])) return Kind::kElement;
   return Kind::kUnknown;
 }
 
@@ -336,8 +357,8 @@ const char* ParseWalk::SkipWhiteSpace(const char* p) const {
 // TiXmlBase::ReadName: the name is the span stepped over; null when p does
 // not start one.
 const char* ParseWalk::ReadName(const char* p) const {
-  if (!p || !nameStart_[static_cast<unsigned char>(*p)]) return nullptr;
-  while (nameChar_[static_cast<unsigned char>(*p)]) ++p;
+  if (!p || !nameStart_(*p)) return nullptr;
+  while (nameChar_(*p)) ++p;
   return p;
 }
 
