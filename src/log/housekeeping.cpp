@@ -12,7 +12,7 @@
 namespace {
 
 // The folder text as the scans want it: ending in a separator, or empty.
-std::wstring ScanFolder(const std::wstring& folder) {
+std::wstring WithSeparator(const std::wstring& folder) {
   if (folder.empty() || folder.back() == L'\\' || folder.back() == L'/') return folder;
   return folder + L'\\';
 }
@@ -61,7 +61,7 @@ void CleanUpByDate(FileSystem& files, const std::wstring& folderText) {
   // Without both dates every dated file would look old: delete nothing.
   if (today.empty() || yesterday.empty()) return;
 
-  std::wstring folder = ScanFolder(folderText);
+  std::wstring folder = WithSeparator(folderText);
   for (const std::wstring& name : FilesOf(files, folder))
     if (IsExpiredByDate(name, today, yesterday)) files.Delete(Layer(folder + name));
 }

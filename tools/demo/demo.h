@@ -1,6 +1,7 @@
 // The demo host's sections: one per family of the library, each in its own file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct DemoContext {
@@ -16,6 +17,11 @@ inline const unsigned short* U(const std::wstring& text) { return U(text.c_str()
 // Prints UTF-16 text to standard output as UTF-8.
 void PrintWide(const wchar_t* text);
 void Section(const char* title);
+
+// Calls `visit` with the name and size of each file (folders are passed
+// over) that matches a FindFirstFileW pattern such as "<folder>\\*".
+void ForEachFile(const std::wstring& pattern,
+                 const std::function<void(const wchar_t* name, unsigned long long size)>& visit);
 
 void RunLogDemo(const DemoContext& ctx);
 void RunCrashDemo(const DemoContext& ctx);

@@ -41,20 +41,14 @@ void PrintFile(const std::wstring& path) {
 void PrintFaultFiles(const std::wstring& logFolder) {
   std::wstring dumpPattern =
       logFolder + L"\\*_Fault_" + std::to_wstring(GetCurrentProcessId()) + L".dmp";
-  WIN32_FIND_DATAW found;
   bool any = false;
   for (const std::wstring& pattern : {dumpPattern, logFolder + L"\\FaultReport.txt"}) {
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) continue;
-    do {
-      unsigned long long size =
-          (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    ForEachFile(pattern, [&](const wchar_t* name, unsigned long long size) {
       printf("  ");
-      PrintWide((logFolder + L"\\" + found.cFileName).c_str());
+      PrintWide((logFolder + L"\\" + name).c_str());
       printf(": %llu bytes\n", size);
       any = true;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    });
   }
   if (!any) printf("  no fault files were written\n");
 }

@@ -13,18 +13,11 @@
 namespace {
 
 void ListFolder(const std::wstring& folder) {
-  WIN32_FIND_DATAW entry;
-  HANDLE scan = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-  if (scan == INVALID_HANDLE_VALUE) return;
-  do {
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    unsigned long long size =
-        (static_cast<unsigned long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+  ForEachFile(folder + L"\\*", [&folder](const wchar_t* name, unsigned long long size) {
     printf("  %10llu  ", size);
-    PrintWide((folder + L"\\" + entry.cFileName).c_str());
+    PrintWide((folder + L"\\" + name).c_str());
     printf("\n");
-  } while (FindNextFileW(scan, &entry));
-  FindClose(scan);
+  });
 }
 
 void PrintFirstLines(const std::wstring& path, int lines) {

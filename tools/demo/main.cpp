@@ -16,6 +16,19 @@ void PrintWide(const wchar_t* text) {
 
 void Section(const char* title) { printf("\n== %s ==\n", title); }
 
+void ForEachFile(const std::wstring& pattern,
+                 const std::function<void(const wchar_t* name, unsigned long long size)>& visit) {
+  WIN32_FIND_DATAW entry;
+  HANDLE scan = FindFirstFileW(pattern.c_str(), &entry);
+  if (scan == INVALID_HANDLE_VALUE) return;
+  do {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    visit(entry.cFileName,
+          (static_cast<unsigned long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
+  } while (FindNextFileW(scan, &entry));
+  FindClose(scan);
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc > 1 && wcscmp(argv[1], L"--fault-box") == 0) return PrintFaultBox();
   DemoContext ctx;
