@@ -1,13 +1,8 @@
 // What text must pass before TinyXML parses it, and how it is handed over:
 // the one nesting gate of both readers, XMLParse::Load and LoadXmpMetadata.
-//
-// TinyXML parses, prints, copies and destroys a document recursively, one
-// level of the machine stack per level of element nesting (some 340 bytes a
-// level when parsing). A document nested a hundred thousand levels deep would
-// overflow the stack of whatever thread called us, so documents deeper than
-// kMaxXmlDepth are refused before TinyXML sees them. The depth is measured by
-// a scanner that walks the text exactly as TinyXML's parser does, without
-// recursion and without building anything.
+// The gate is the depth walk of xml_depth.h; this file chooses the encoding
+// the walk and the parse are given and turns file bytes into the text
+// TinyXML's file loader would parse.
 //
 // TinyXML reads a document that starts with a UTF-8 byte-order mark, or whose
 // declaration names UTF-8 or no encoding at all, one UTF-8 sequence at a time:
@@ -21,12 +16,7 @@
 #include <cstddef>
 #include <string>
 
-// Deepest element nesting a document may have. Keeps TinyXML's recursion
-// under 100 KiB of stack.
-constexpr int kMaxXmlDepth = 256;
-// Deepest element nesting LoadXmpMetadata reads (it always has: stored
-// packets may rely on it); about 150 KiB of TinyXML's stack.
-constexpr int kMaxXmpDepth = 512;
+#include "xml/xml_depth.h"
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing past U+10FFFF).
@@ -44,13 +34,6 @@ TiXmlEncoding SafeParseEncoding(const char* data, size_t size);
 std::string NormaliseLineEnds(const char* data, size_t size);
 // The same, turning the bytes into that text where they lie.
 void NormaliseLineEndsInPlace(std::string* text);
-
-// The deepest element nesting TinyXML's parser reaches on `text`
-// (NUL-terminated, line ends normalised) when started with `encoding`,
-// including where it would stop at an error. Counting ends once the depth
-// passes `limit`; the result is then limit + 1. Unless `encoding` is
-// TIXML_ENCODING_LEGACY the text must be UTF-8, as TinyXML itself needs.
-int ParseDepth(const char* text, TiXmlEncoding encoding, int limit);
 
 struct XmlScreen {
   bool accept;             // false: nested deeper than kMaxXmlDepth

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qk_xml.h"
+#include "support/repeat_text.h"
 #include "support/temp_dir.h"
 #include "xml/xml_test_support.h"
 
@@ -15,13 +16,9 @@ using xmltest::Out;
 using xmltest::U;
 using xmltest::W;
 
-namespace {
+using qktest::Repeat;
 
-std::string Repeat(const std::string& piece, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
+namespace {
 
 // A node as "name" or "name#n" when it has an attribute n; "null" for none.
 std::wstring Describe(XMLParse& parse, void** node) {
