@@ -25,7 +25,8 @@ constexpr uint64_t kSizeLimit = 1ull << 30;
 // text with its line ends normalised).
 std::string RefusalReason(const std::string& bytes, std::string* notes) {
   if (bytes.empty()) return "the file is empty";
-  XmlScreen screen = ScreenXmlFile(bytes.data(), bytes.size());
+  const std::string text = NormaliseLineEnds(bytes.data(), bytes.size());
+  XmlScreen screen = ScreenXmlText(text);
   bool utf8 = IsUtf8(bytes.data(), bytes.size());
   if (!utf8) *notes += "encoding: not UTF-8, read byte by byte in the ANSI code page\n";
   if (!screen.accept) {
@@ -34,7 +35,6 @@ std::string RefusalReason(const std::string& bytes, std::string* notes) {
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 && !utf8) {
     return "encoding: it begins with a UTF-8 byte-order mark but is not UTF-8";
   }
-  std::string text = NormaliseLineEnds(bytes.data(), bytes.size());
   if (text.size() < bytes.size() && bytes.find('\0') != std::string::npos) {
     *notes += "the text ends at a NUL byte (offset " + std::to_string(bytes.find('\0')) + ")\n";
   }
