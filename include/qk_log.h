@@ -1,9 +1,11 @@
 /* QK_Log: the process log and log files.
  *
- * The process log lives in a "Log" folder beside QK_Log.dll. QKLogInit opens
- * it once per process; QKLog and QKLogEx write one time-stamped UTF-16 record
- * each, from any thread. Modules that want a log of their own create a LogFile
- * (C++) or a handle (C). Every log rotates past 5 MiB into an archive named
+ * The process log lives in a "Log" folder beside QK_Log.dll (or, where that
+ * folder cannot be written, under the user's local application data: see
+ * "Where the process log goes" below). QKLogInit opens it once per process;
+ * QKLog and QKLogEx write one time-stamped UTF-16 record each, from any
+ * thread. Modules that want a log of their own create a LogFile (C++) or a
+ * handle (C). Every log rotates past 5 MiB into an archive named
  * after the moment, YYYY_MM_DD_hh_mm_ss_<name>, in the same folder.
  *
  * Thread safety: all functions may be called from any thread, except that
@@ -25,12 +27,12 @@
 
 /* Where the process log goes.
  *
- * QKLogInit uses "<folder of QK_Log.dll>\Log\" (created when missing) and
- * changes nothing else when the log opens there, or when another process
- * holds it (see "Sharing a log path" below). When that folder cannot be
- * created, or the log cannot be opened in it for any other reason (a
- * standard user under Program Files, a read-only medium), the process log
- * goes to the user's local application data instead, the folder the shell
+ * QKLogInit uses "<folder of QK_Log.dll>\Log\" (created when missing)
+ * whenever the log can be opened there, and when another process holds it
+ * (see "Sharing a log path" below). When that folder cannot be created, or
+ * the log cannot be opened in it for any other reason (a standard user under
+ * Program Files, a read-only medium), the process log goes to the user's
+ * local application data instead, the folder the shell
  * names CSIDL_LOCAL_APPDATA (usually C:\Users\<user>\AppData\Local):
  * "<local application data>\QK_Log\<host program name without its
  * extension>\Log\", each level created as needed. The first record written
