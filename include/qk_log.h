@@ -1,9 +1,11 @@
 /* QK_Log: the process log and log files.
  *
- * The process log lives in a "Log" folder beside QK_Log.dll. QKLogInit opens
- * it once per process; QKLog and QKLogEx write one time-stamped UTF-16 record
- * each, from any thread. Modules that want a log of their own create a LogFile
- * (C++) or a handle (C). Every log rotates past 5 MiB into an archive named
+ * The process log lives in a "Log" folder beside QK_Log.dll (or, where that
+ * folder cannot be written, under the user's local application data: see
+ * "Where the process log goes" below). QKLogInit opens it once per process;
+ * QKLog and QKLogEx write one time-stamped UTF-16 record each, from any
+ * thread. Modules that want a log of their own create a LogFile (C++) or a
+ * handle (C). Every log rotates past 5 MiB into an archive named
  * after the moment, YYYY_MM_DD_hh_mm_ss_<name>, in the same folder.
  *
  * Thread safety: all functions may be called from any thread, except that
@@ -22,6 +24,25 @@
  * holds nothing but logs; never a user's folder.
  *
  * QKLogInit also clears the display adapter table of qk_settings.h. */
+
+/* Where the process log goes.
+ *
+ * QKLogInit uses "<folder of QK_Log.dll>\Log\" (created when missing)
+ * whenever the log can be opened there, and when another process holds it
+ * (see "Sharing a log path" below). When that folder cannot be created, or
+ * the log cannot be opened in it for any other reason (a standard user under
+ * Program Files, a read-only medium), the process log goes to the user's
+ * local application data instead, the folder the shell
+ * names CSIDL_LOCAL_APPDATA (usually C:\Users\<user>\AppData\Local):
+ * "<local application data>\QK_Log\<host program name without its
+ * extension>\Log\", each level created as needed. The first record written
+ * there names the library folder's Log that could not be used and gives the
+ * Windows error. That folder then takes everything the Log folder would have:
+ * the clean-up by date and the archives, the exception filter's dump and
+ * FaultReport.txt (unless the host chose paths with SetFaultFilePaths, which
+ * stay), and the files the crash reporter attaches to a report. QKLogGetFolder
+ * says which folder is in use. LogFile and the handle API write where their
+ * path says, always. */
 
 /* Sharing a log path.
  *
@@ -62,7 +83,7 @@ extern "C" {
 
 /* Starts the process log (once per process; later calls do nothing more
  * except clearing the adapter table, see qk_settings.h). Opening it runs the
- * clean-up by date in the Log folder beside QK_Log.dll.
+ * clean-up by date in its folder (see "Where the process log goes").
  * fileName: log file name inside the Log folder; null or empty gives "Log.txt".
  * systemInfo: non-zero starts every new or emptied file with a block that
  * describes the machine. archiveOnOpen: non-zero archives the previous log.
@@ -70,6 +91,15 @@ extern "C" {
  * would not fit 1024 units is refused: the process log stays closed. */
 QK_API void QKLogInit(const QKWChar* fileName, int systemInfo, int archiveOnOpen,
                       unsigned int crashReportOption);
+
+/* The folder of the process log in use, with its final backslash, as
+ * GetProtectedPath hands out its folder: with a null buffer, its length in
+ * units; otherwise, when capacity (units, terminator included) has room for
+ * it and its terminator, copies it and returns its length, else returns -1
+ * and writes nothing. 0 before QKLogInit (nothing written); after
+ * QKLogUninit it still names the folder the log used. Any thread may call
+ * it; it waits while QKLogInit runs. */
+QK_API int QKLogGetFolder(QKWChar* buffer, int capacity);
 
 /* Writes the closing line and closes the process log. */
 QK_API void QKLogUninit(void);

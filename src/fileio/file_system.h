@@ -68,7 +68,8 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // Mode is a C stream mode: "rb", "r+b", "wb", "wb+", "ab" or "a+b" (the
-  // "+" may also stand before the "b"). Null on failure, the reason in error.
+  // "+" may also stand before the "b"). Null on failure, the reason in error;
+  // on Windows the system's own error code is then left for GetLastError.
   virtual std::unique_ptr<File> Open(const LayerPath& path, const char* mode,
                                      FileShare share = FileShare::kReadWrite,
                                      OpenError* error = nullptr) = 0;

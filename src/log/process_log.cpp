@@ -6,12 +6,16 @@
 #include <cstdarg>
 #include <cwchar>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "base/library_folder.h"
 #include "base/text_convert.h"
 #include "base/wide_string.h"
+#include "fileio/file_system.h"
+#include "log/fallback_log_folder.h"
+#include "log/file_ex.h"
 #include "qk_log.h"
 #include "startup/library_startup.h"
 
@@ -35,6 +39,41 @@ std::atomic<LogFile*> g_processLog{nullptr};
 constexpr size_t kLogPathUnits = 1024;
 wchar_t g_logPath[kLogPathUnits];
 
+// "<folder>\<name>" must fit the log path, "<folder>" (ending in a separator)
+// the log folder.
+bool FitsLogPath(const std::wstring& logFolder, const wchar_t* name) {
+  return logFolder.size() < kLogFolderUnits &&
+         logFolder.size() + wcsnlen(name, kLogPathUnits) < kLogPathUnits;
+}
+
+// Why the log at `path`, in a folder that exists, could not be opened: the
+// system's error of an open made as the log's own, ERROR_SUCCESS when that
+// open works now, ERROR_SHARING_VIOLATION when another writer holds the file.
+DWORD WhyLogCannotOpen(const wchar_t* path) {
+  OpenError why = OpenError::kNone;
+  std::unique_ptr<File> file =
+      DefaultFileSystem().Open(ToLayerPath(path), "a+b", FileShare::kDenyWrite, &why);
+  if (file) return ERROR_SUCCESS;
+  DWORD error = GetLastError();  // the layer's open leaves the system's error
+  if (why == OpenError::kInUse) return ERROR_SHARING_VIOLATION;
+  return error != ERROR_SUCCESS ? error : ERROR_OPEN_FAILED;
+}
+
+// Opens the process log in the user's fallback folder; when that works, the
+// bridge and the fault files follow it there, and its first record says why.
+void OpenInFallbackFolder(LogFile& log, const std::wstring& refusedFolder, DWORD why,
+                          const wchar_t* name, int systemInfo, int archiveOnOpen,
+                          unsigned int crashReportOption) {
+  std::wstring fallback = MakeFallbackLogFolder();
+  if (fallback.empty() || !FitsLogPath(fallback, name)) return;
+  std::wstring path = fallback + name;
+  log.Close();
+  if (!log.Open(AsUtf16(path.c_str()), systemInfo, archiveOnOpen, crashReportOption)) return;
+  wcscpy(g_logPath, path.c_str());
+  MoveLogFolder(fallback);
+  log.Log(AsUtf16(FallbackNotice(refusedFolder, why, SystemErrorText(why)).c_str()));
+}
+
 // The Microsoft-semantics formatter ("%s" is a wide string in a wide format),
 // whatever the C++ headers select for the C99 names.
 int FormatWide(wchar_t* out, size_t count, const wchar_t* format, va_list args) {
@@ -52,17 +91,15 @@ QK_API void QKLogInit(const QKWChar* fileName, int systemInfo, int archiveOnOpen
 
   const wchar_t* name = (fileName != nullptr && fileName[0] != 0) ? AsWide(fileName)
                                                                  : kDefaultFileName;
-  // "<folder>\Log\<name>" must fit the log path, "<folder>\Log\" the log folder.
   std::wstring logFolder = std::wstring(LibraryFolder()) + kLogFolderSuffix + L"\\";
-  if (logFolder.size() >= kLogFolderUnits ||
-      logFolder.size() + wcsnlen(name, kLogPathUnits) >= kLogPathUnits)
-    return;  // refused: the process log stays closed
+  if (!FitsLogPath(logFolder, name)) return;  // refused: the process log stays closed
 
   if (g_initialised) return;
   g_initialised = 1;
 
   std::wstring folder = logFolder.substr(0, logFolder.size() - 1);
-  CreateDirectoryW(folder.c_str(), nullptr);
+  DWORD folderError = CreateDirectoryW(folder.c_str(), nullptr) ? ERROR_SUCCESS : GetLastError();
+  if (folderError == ERROR_ALREADY_EXISTS) folderError = ERROR_SUCCESS;
   wcscpy(g_logPath, logFolder.c_str());
   wcscat(g_logPath, name);
   StartLibrary(logFolder, crashReportOption);
@@ -70,12 +107,33 @@ QK_API void QKLogInit(const QKWChar* fileName, int systemInfo, int archiveOnOpen
   if (g_processLog.load() == nullptr) g_processLog = new (std::nothrow) LogFile();
   if (LogFile* log = g_processLog.load()) {
     log->Close();
-    log->Open(AsUtf16(g_logPath), systemInfo, archiveOnOpen, crashReportOption);
+    // A folder that could not be made cannot hold the log: no attempt, no
+    // line on standard output about it.
+    bool opened = folderError == ERROR_SUCCESS &&
+                  log->Open(AsUtf16(g_logPath), systemInfo, archiveOnOpen, crashReportOption);
+    if (!opened) {
+      DWORD why = folderError != ERROR_SUCCESS ? folderError : WhyLogCannotOpen(g_logPath);
+      // A log held by another process has a sibling beside it: only a folder
+      // that refuses the log itself sends it elsewhere.
+      if (why != ERROR_SUCCESS && why != ERROR_SHARING_VIOLATION)
+        OpenInFallbackFolder(*log, folder, why, name, systemInfo, archiveOnOpen,
+                             crashReportOption);
+    }
   }
 
   wchar_t version[kConvertUnits];
   AnsiToWide(version, kVersionText, kConvertUnits);
   QKLogEx(AsUtf16(kStartBanner), version);
+}
+
+QK_API int QKLogGetFolder(QKWChar* buffer, int capacity) {
+  std::lock_guard<std::mutex> hold(g_initLock);
+  const wchar_t* folder = LogFolder();
+  int length = static_cast<int>(wcslen(folder));
+  if (buffer == nullptr || length == 0) return length;
+  if (capacity <= length) return -1;
+  wmemcpy(AsWide(buffer), folder, static_cast<size_t>(length) + 1);
+  return length;
 }
 
 QK_API void QKLogUninit(void) {

@@ -24,4 +24,9 @@ void StartLibrary(const std::wstring& logFolder, unsigned int crashReportOption)
     TheBugSplatProxy().Init(settingsPath.c_str(), CrashReportFlags());
 }
 
+void MoveLogFolder(const std::wstring& logFolder) {
+  RecordLogFolder(logFolder.c_str());
+  SetDefaultFaultFilePaths(logFolder);
+}
+
 void StopLibrary() { UnloadDebugHelp(); }

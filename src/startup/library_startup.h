@@ -16,5 +16,10 @@ void ResetLibraryTables();
 // beside the library.
 void StartLibrary(const std::wstring& logFolder, unsigned int crashReportOption);
 
+// The process log went to another folder (ending in a separator) than the
+// one StartLibrary was given: the crash-reporter bridge and the default fault
+// files follow it. A host's own fault file paths stay.
+void MoveLogFolder(const std::wstring& logFolder);
+
 // QKLogUninit, after the process log is closed: unloads the debug-help library.
 void StopLibrary();

@@ -1,6 +1,9 @@
 // Also covers dll_main.cpp.
 // The process log: once-per-process start beside the DLL, QKLog and QKLogEx,
 // and the stop. Each scenario runs in a child process with a fresh DLL copy.
+#include <windows.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -108,6 +111,37 @@ QK_SCENARIO(debug_help) {
   qk.uninit();
   qktest::Report("dbghelp", std::to_string(before) + " " + std::to_string(started) + " " +
                                std::to_string(loaded()));
+  return 0;
+}
+
+// QKLogGetFolder before QKLogInit, around the length of the folder, and
+// after QKLogUninit. A buffer it must not write keeps its sentinel.
+QK_SCENARIO(folder_query) {
+  Exports qk(ctx);
+  auto getFolder = ctx.Proc<decltype(&QKLogGetFolder)>("QKLogGetFolder");
+  std::wstring buffer(2048, L'#');
+  auto call = [&](const char* name, int capacity) {
+    std::fill(buffer.begin(), buffer.end(), L'#');
+    int result = getFolder(reinterpret_cast<QKWChar*>(&buffer[0]), capacity);
+    bool untouched = buffer.find_first_not_of(L'#') == std::wstring::npos;
+    qktest::Report(name, std::to_string(result) + (untouched ? " untouched" : " written"));
+    return result;
+  };
+  qktest::Report("before_null", static_cast<long long>(getFolder(nullptr, 0)));
+  call("before", 100);
+  qk.init(nullptr, 0, 0, 1);
+  qk.log(U(L"hello"));
+  int length = getFolder(nullptr, 0);
+  qktest::Report("length", static_cast<long long>(length));
+  qktest::Report("null_with_capacity", static_cast<long long>(getFolder(nullptr, 100)));
+  call("no_room_for_terminator", length);
+  call("zero", 0);
+  call("negative", -1);
+  call("fits", length + 1);
+  qktest::Report("folder", buffer.substr(0, static_cast<size_t>(length)));
+  qktest::Report("terminated", static_cast<long long>(buffer[static_cast<size_t>(length)] == L'\0'));
+  qk.uninit();
+  call("after_uninit", length + 1);
   return 0;
 }
 
@@ -268,6 +302,45 @@ TEST(ProcessLog, RecordsFromManyThreadsAreWholeAndAllThere) {
   EXPECT_EQ(records, 8000u);
   EXPECT_EQ(seen.size(), 8000u);
   EXPECT_GE(FileNames(dir / "Log").size(), 2u) << "the log rotated";
+}
+
+// Every file below the user's local application data\QK_Log (the fallback
+// of a log folder that cannot be used), as paths relative to it.
+std::set<std::wstring> FallbackFiles() {
+  wchar_t localAppData[MAX_PATH] = {};
+  EXPECT_TRUE(SUCCEEDED(
+      SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, localAppData)));
+  return FilesUnder(fs::path(localAppData) / "QK_Log");
+}
+
+// Where the folder beside the DLL works, it is the one in use, and nothing is
+// written under local application data. QKLogGetFolder hands the folder out
+// as GetProtectedPath does, and 0 before QKLogInit.
+TEST(ProcessLog, FolderBesideTheDllIsInUseAndLocalAppDataStaysUntouched) {
+  TempDir dir;
+  std::set<std::wstring> before = FallbackFiles();
+  ScenarioResult result = RunScenario("folder_query", dir.path());
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(FallbackFiles(), before);
+
+  auto values = qktest::ParseReport(result.output);
+  const std::wstring folder = (dir / "Log").wstring() + L"\\";
+  const std::string length = std::to_string(folder.size());
+  EXPECT_EQ(values["before_null"], "0");
+  EXPECT_EQ(values["before"], "0 untouched");
+  EXPECT_EQ(values["length"], length);
+  EXPECT_EQ(values["null_with_capacity"], length);
+  EXPECT_EQ(values["no_room_for_terminator"], "-1 untouched");
+  EXPECT_EQ(values["zero"], "-1 untouched");
+  EXPECT_EQ(values["negative"], "-1 untouched");
+  EXPECT_EQ(values["fits"], length + " written");
+  EXPECT_EQ(values["folder"], qktest::Utf8(folder));
+  EXPECT_EQ(values["terminated"], "1");
+  EXPECT_EQ(values["after_uninit"], length + " written");
+  EXPECT_EQ(FilesUnder(dir / "Log"), std::set<std::wstring>{L"Log.txt"});
+  std::vector<std::wstring> lines = LogLines(dir / "Log" / "Log.txt");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(MessageOf(lines[0]), kBanner);  // no notice of a fallback
 }
 
 }  // namespace

@@ -23,6 +23,11 @@ void Section(const char* title);
 void ForEachFile(const std::wstring& pattern,
                  const std::function<void(const wchar_t* name, unsigned long long size)>& visit);
 
+// The folder of the process log in use (QKLogGetFolder), without its final
+// backslash: the Log folder beside the DLL, or the user's fallback when that
+// one cannot be written. Empty before QKLogInit.
+std::wstring ProcessLogFolder();
+
 void RunLogDemo(const DemoContext& ctx);
 void RunCrashDemo(const DemoContext& ctx);
 void RunSettingsDemo(const DemoContext& ctx);

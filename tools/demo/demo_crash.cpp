@@ -102,7 +102,7 @@ void RunCrashDemo(const DemoContext& ctx) {
   LONG result = SEHExceptionFilter(&fault);
   printf("SEHExceptionFilter returned %ld (EXCEPTION_CONTINUE_SEARCH). The files it names:\n",
          result);
-  PrintFaultFiles(ctx.folder + L"\\Log");
+  PrintFaultFiles(ProcessLogFolder());
 }
 
 int PrintFaultBox() {

@@ -43,6 +43,17 @@ void PrintFirstLines(const std::wstring& path, int lines) {
 
 }  // namespace
 
+std::wstring ProcessLogFolder() {
+  int length = QKLogGetFolder(nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring folder(static_cast<size_t>(length) + 1, L'\0');
+  if (QKLogGetFolder(reinterpret_cast<QKWChar*>(&folder[0]), length + 1) != length)
+    return std::wstring();
+  folder.resize(static_cast<size_t>(length));
+  if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  return folder;
+}
+
 void RunLogDemo(const DemoContext& ctx) {
   Section("Process log");
   QKLogInit(nullptr, /*systemInfo=*/1, /*archiveOnOpen=*/0, /*crashReportOption=*/0);
@@ -58,9 +69,11 @@ void RunLogDemo(const DemoContext& ctx) {
   for (auto& thread : threads) thread.join();
   QKLog(nullptr);  // the memory status line
 
-  std::wstring logFolder = ctx.folder + L"\\Log";
+  std::wstring logFolder = ProcessLogFolder();
   std::wstring processLog = logFolder + L"\\Log.txt";
-  printf("Process log: ");
+  printf("Log folder in use (QKLogGetFolder): ");
+  PrintWide(logFolder.c_str());
+  printf("\nProcess log: ");
   PrintWide(processLog.c_str());
   printf("\nFirst lines:\n");
   PrintFirstLines(processLog, 30);
