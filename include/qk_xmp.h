@@ -11,6 +11,8 @@
 // the C++11 string ABI, the msvcrt C runtime): the std::string that
 // DumpXmpMetadata returns was allocated by the library's operator new, which
 // takes its memory from msvcrt's malloc, the heap the caller's delete frees to.
+// Where they cannot bind (QK_CXX_API 0) this header declares inline functions
+// of the same names and signatures over the C functions (see the end).
 //
 // Thread safety: no shared mutable state; every function may run on any number
 // of threads at once (InjectAsfXmp on different files).
