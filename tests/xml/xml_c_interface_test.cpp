@@ -188,6 +188,15 @@ const char kFixture[] =
     "<?xml version=\"1.0\"?>\n"
     "<r a=\"1\" n=\"x\"><!--c--><v n=\"7\" id=\"9\">12</v><e/>t<w>one<x/>two</w><v>second</v></r>";
 
+// A C reader of `bytes`, written to a file in dir and loaded.
+CParse LoadedReader(const TempDir& dir, const std::string& bytes) {
+  const fs::path fixture = dir / "fixture.xml";
+  qktest::WriteText(fixture, bytes);
+  CParse c(QKXmlParseNew());
+  if (c == nullptr || QKXmlParseLoad(c.get(), U(fixture.wstring())) != 1) ADD_FAILURE() << bytes;
+  return c;
+}
+
 TEST(XmlCInterface, AnswersAsTheClassOnFixturesAndTheFuzzCorpus) {
   TempDir dir;
   const fs::path fixture = dir / "fixture.xml";
@@ -207,10 +216,7 @@ TEST(XmlCInterface, AnswersAsTheClassOnFixturesAndTheFuzzCorpus) {
 
 TEST(XmlCInterface, NodeHandlesAreTheClassesOwn) {
   TempDir dir;
-  const fs::path fixture = dir / "fixture.xml";
-  qktest::WriteText(fixture, kFixture);
-  CParse c(QKXmlParseNew());
-  ASSERT_EQ(QKXmlParseLoad(c.get(), U(fixture.wstring())), 1);
+  CParse c = LoadedReader(dir, kFixture);
   void** r = QKXmlParseGetNode(c.get(), nullptr, U(L"r"), 0);
   void** v = QKXmlParseGetNode(c.get(), r, U(L"v"), 1);
   ASSERT_NE(v, nullptr);
@@ -236,11 +242,8 @@ TEST(XmlCInterface, NodeHandlesAreTheClassesOwn) {
 
 TEST(XmlCInterface, OutputIsCutToTheCallersRoomAtAWholeCharacter) {
   TempDir dir;
-  const fs::path fixture = dir / "fixture.xml";
   // "ab", then U+1F600 (a surrogate pair), then "c".
-  qktest::WriteText(fixture, "<r>ab\xF0\x9F\x98\x80" "c</r>");
-  CParse c(QKXmlParseNew());
-  ASSERT_EQ(QKXmlParseLoad(c.get(), U(fixture.wstring())), 1);
+  CParse c = LoadedReader(dir, "<r>ab\xF0\x9F\x98\x80" "c</r>");
   void** r = QKXmlParseGetNode(c.get(), nullptr, U(L"r"), 0);
   ASSERT_NE(r, nullptr);
   Out full;
@@ -271,17 +274,14 @@ TEST(XmlCInterface, OutputIsCutToTheCallersRoomAtAWholeCharacter) {
 
 TEST(XmlCInterface, NullEmptyAndMissingGiveTheDocumentedResults) {
   TempDir dir;
-  const fs::path fixture = dir / "fixture.xml";
-  qktest::WriteText(fixture, kFixture);
-  CParse c(QKXmlParseNew());
-  ASSERT_EQ(QKXmlParseLoad(c.get(), U(fixture.wstring())), 1);
+  CParse c = LoadedReader(dir, kFixture);
   void** r = QKXmlParseGetNode(c.get(), nullptr, U(L"r"), 0);
   ASSERT_NE(r, nullptr);
   QKXmlParse* none = nullptr;
 
   // Null object handles: 0 or null, nothing written.
   Out out;
-  EXPECT_EQ(QKXmlParseLoad(none, U(fixture.wstring())), 0);
+  EXPECT_EQ(QKXmlParseLoad(none, U((dir / "fixture.xml").wstring())), 0);
   EXPECT_EQ(QKXmlParseLoadXML(none, nullptr), 0);
   EXPECT_EQ(QKXmlParseReset(none), 0);
   EXPECT_EQ(QKXmlParseGetNode(none, nullptr, U(L"r"), 0), nullptr);
@@ -426,10 +426,7 @@ TEST(XmlCInterface, BuildsAndSavesTheBytesTheClassSaves) {
 
 TEST(XmlCInterface, CopiesOfAReaderAreIndependent) {
   TempDir dir;
-  const fs::path fixture = dir / "fixture.xml";
-  qktest::WriteText(fixture, kFixture);
-  CParse c(QKXmlParseNew());
-  ASSERT_EQ(QKXmlParseLoad(c.get(), U(fixture.wstring())), 1);
+  CParse c = LoadedReader(dir, kFixture);
   CParse copy(QKXmlParseCopy(c.get()));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(QKXmlParseReset(c.get()), 1);
