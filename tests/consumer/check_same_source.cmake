@@ -7,6 +7,7 @@
 # for byte, the logs apart from their record headers (time and thread id).
 # Run with -DCXX= -DWIN32_CXX= -DSOURCE= -DINCLUDE_DIR= -DIMPORT_LIB= -DDLL=
 # -DWORK_DIR= -DEMULATOR= -DOBJDUMP=.
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 if(NOT WIN32_CXX OR NOT EXISTS "${WIN32_CXX}")
   message(FATAL_ERROR "no win32-thread-model g++ (x86_64-w64-mingw32-g++-win32): run scripts/setup.sh")
 endif()

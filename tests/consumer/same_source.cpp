@@ -101,7 +101,12 @@ void PrintLog(const char16_t* path) {
     size_t end = all.find(u"\r\n", at);
     if (end == std::u16string::npos) end = all.size();
     std::u16string line = all.substr(at, end - at);
+    // A log opened again starts its next record with a byte-order mark.
+    if (!line.empty() && line[0] == u'\xFEFF') line = u"<bom>" + line.substr(1);
     const size_t header = line.find(u"]  ");
+    if (line.compare(0, 5, u"<bom>") == 0 && line.size() > 5 && line[5] == u'#' &&
+        header != std::u16string::npos)
+      line = u"<bom><header>" + line.substr(header + 3);
     if (!line.empty() && line[0] == u'#' && header != std::u16string::npos)
       line = u"<header>" + line.substr(header + 3);
     Print("  " + Utf8(U(line.c_str())));

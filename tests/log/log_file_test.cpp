@@ -357,7 +357,7 @@ TEST(LogFileHandles, EmptyHandlesOpenReopenAndClose) {
   EXPECT_EQ(LogFileOpen(handle, U((dir / "missing" / "c.txt").wstring()), 0, 0, 0), 0);
   EXPECT_EQ(LogFileIsOpen(handle), 0);
   LogFileLog(handle, U(L"dropped too"));
-  EXPECT_EQ(LogFileOpen(handle, U((dir / "a.txt").wstring()), 0, 0, 0), 1);
+  EXPECT_EQ(LogFileOpen(handle, U((dir / "e.txt").wstring()), 0, 0, 0), 1);
   LogFileClose(handle);
   EXPECT_EQ(LogFileIsOpen(handle), 0);
   LogFileLog(handle, U(L"dropped after close"));
@@ -371,6 +371,7 @@ TEST(LogFileHandles, EmptyHandlesOpenReopenAndClose) {
   EXPECT_EQ(MessageOf(a[0]), L"to a");
   EXPECT_EQ(MessageOf(b[0]), L"to b");
   EXPECT_EQ(MessageOf(b[1]), L"still to b");
+  EXPECT_EQ(ReadUnits(dir / "e.txt"), L"\xFEFF");  // nothing logged after the close
   EXPECT_FALSE(fs::exists(dir / "missing"));
 
   // A handle from LogFileCreate closes and reopens the same way.

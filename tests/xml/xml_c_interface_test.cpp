@@ -393,7 +393,7 @@ TEST(XmlCInterface, BuildsAndSavesTheBytesTheClassSaves) {
   ASSERT_EQ(QKXmlCreateSaveXml(cc, U((dir / "c.xml").wstring())), 1);
   const std::string saved = FileBytes(dir / "c.xml");
   EXPECT_EQ(saved, FileBytes(dir / "class.xml"));
-  EXPECT_NE(saved.find("\r\n    <item id=\"8 &amp; &quot;q&quot;\">x &lt; y</item>\r\n"),
+  EXPECT_NE(saved.find("\r\n    <item id='8 &amp; &quot;q&quot;'>x &lt; y</item>\r\n"),
             std::string::npos)
       << saved;
 
@@ -408,6 +408,14 @@ TEST(XmlCInterface, BuildsAndSavesTheBytesTheClassSaves) {
   EXPECT_EQ(QKXmlCreateAssign(copy.get(), copy.get()), 1);
   ASSERT_EQ(QKXmlCreateSaveXml(copy.get(), U((dir / "copy.xml").wstring())), 1);
   EXPECT_EQ(FileBytes(dir / "copy.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<other />\r\n");
+
+  // The nesting limit of the class: 256 levels, the root included.
+  CCreate deep(QKXmlCreateNew());
+  void** node = QKXmlCreateAddElementNode(deep.get(), nullptr, U(L"d"));
+  for (int depth = 2; depth <= 256 && node != nullptr; ++depth)
+    node = QKXmlCreateAddElementNode(deep.get(), node, U(L"d"));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(QKXmlCreateAddElementNode(deep.get(), node, U(L"d")), nullptr);
 
   // Null object handles and paths.
   QKXmlCreate* none = nullptr;
