@@ -120,6 +120,19 @@ QK_API void* LogFileCreate(const QKWChar* path, int systemInfo, int archiveOnOpe
 QK_API void LogFileDestroy(void* handle);          /* null is ignored */
 QK_API void LogFileLog(void* handle, const QKWChar* text); /* null handle ignored */
 
+/* The rest of the LogFile class for the handle API. LogFileCreateEmpty makes
+ * a handle with no log, as LogFile() does (null only when memory runs out);
+ * LogFileDestroy frees it. LogFileOpen, LogFileClose and LogFileIsOpen are
+ * LogFile::Open, Close and IsOpen: LogFileOpen replaces the handle's log by
+ * one on path (kept even if it failed to open) and returns 1 when the new one
+ * is open, 0 otherwise; a null path returns 0 and keeps the current log. A
+ * null handle gives 0 and does nothing. None of them throws. */
+QK_API void* LogFileCreateEmpty(void);
+QK_API int LogFileOpen(void* handle, const QKWChar* path, int systemInfo, int archiveOnOpen,
+                       unsigned int crashReportOption);
+QK_API void LogFileClose(void* handle);
+QK_API int LogFileIsOpen(const void* handle);
+
 /* Reads a log file into a new NUL-terminated UTF-16 buffer, without its
  * leading byte-order mark. Null when the file cannot be opened or is 4 GiB or
  * larger; an empty string for a file shorter than two bytes. */
@@ -161,6 +174,41 @@ class QK_API LogFile {
  private:
   LogFileImpl* engine_;
   std::mutex mutex_;
+};
+#elif defined(__cplusplus)
+#include <new>
+
+/* Where the class above cannot be bound (QK_CXX_API 0), the same class,
+ * compiled into the module from the handle API, so a module's source builds
+ * unchanged on every toolchain. Where it differs from the exported class: the
+ * constructor throws std::bad_alloc when the library cannot make the handle;
+ * Open returns 0 where the exported class would raise std::bad_alloc or
+ * std::system_error from inside the library; the object's size and layout are
+ * its own (it holds one handle). */
+class LogFile {
+ public:
+  explicit LogFile(const unsigned short* path = nullptr, int systemInfo = 0,
+                   int archiveOnOpen = 0, unsigned long crashReportOption = 0)
+      : handle_(LogFileCreateEmpty()) {
+    if (handle_ == nullptr) throw std::bad_alloc();
+    if (path != nullptr) Open(path, systemInfo, archiveOnOpen, crashReportOption);
+  }
+  virtual ~LogFile() { LogFileDestroy(handle_); }
+
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  int Open(const unsigned short* path, int systemInfo = 0, int archiveOnOpen = 0,
+           unsigned long crashReportOption = 0) {
+    return LogFileOpen(handle_, path, systemInfo, archiveOnOpen,
+                       static_cast<unsigned int>(crashReportOption));
+  }
+  void Close() { LogFileClose(handle_); }
+  int IsOpen() const { return LogFileIsOpen(handle_); }
+  void Log(const unsigned short* text) { LogFileLog(handle_, text); }
+
+ private:
+  void* handle_;
 };
 #endif /* QK_CXX_API */
 

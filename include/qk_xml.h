@@ -31,6 +31,85 @@
 
 #include "qk_export.h"
 
+/* The C interface: the same two objects behind opaque handles, for every
+ * toolchain and for C. Each function does what the class member of the same
+ * name does, on the object behind the handle, with the same node handles,
+ * results and limits. What differs:
+ * - Objects: QKXmlParseNew/QKXmlCreateNew make one (null only when memory runs
+ *   out), QKXml...Destroy frees it (null is ignored). ...Copy makes a new one
+ *   holding a copy of the document (the copy constructor), ...Assign replaces
+ *   the document of `to` by a copy of that of `from` (copy assignment): 1, or 0
+ *   with `to` unchanged for a null handle or when memory runs out.
+ * - Output strings are sized: `out` holds `capacity` units. The result is cut
+ *   to capacity - 1 units at a whole character and always terminated; with
+ *   QK_XML_TEXT_UNITS units it is exactly the class's result. A null `out` or
+ *   a capacity below 1 gives 0 and writes nothing.
+ * - A null object handle gives 0 (null for handles) and does nothing.
+ * - The unread `extra` arguments of GetAttributeValue by position and of
+ *   AddCommentNode are left out.
+ * - No function throws: where a member would raise std::bad_alloc from
+ *   inside the library, its C form returns 0 (null for handles). */
+#define QK_XML_TEXT_UNITS 4096
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct QKXmlParse QKXmlParse;   /* an XMLParse */
+typedef struct QKXmlCreate QKXmlCreate; /* an XMLCreate */
+
+QK_API QKXmlParse* QKXmlParseNew(void);
+QK_API QKXmlParse* QKXmlParseCopy(const QKXmlParse* from);
+QK_API int QKXmlParseAssign(QKXmlParse* to, const QKXmlParse* from);
+QK_API void QKXmlParseDestroy(QKXmlParse* parse);
+
+/* XMLParse::Load: the file's parser entry, behind the nesting gate. */
+QK_API int QKXmlParseLoad(QKXmlParse* parse, const QKWChar* path);
+QK_API int QKXmlParseLoadXML(QKXmlParse* parse, const QKWChar* text);
+QK_API int QKXmlParseReset(QKXmlParse* parse);
+QK_API void** QKXmlParseGetNode(const QKXmlParse* parse, void** parent, const QKWChar* name,
+                                int index);
+QK_API int QKXmlParseGetNamedNodeCount(const QKXmlParse* parse, void** parent,
+                                       const QKWChar* name);
+QK_API int QKXmlParseGetNodeName(const QKXmlParse* parse, void** node, QKWChar* out,
+                                 int capacity);
+/* GetNodeValue(node, out): the value of the node's first child. */
+QK_API int QKXmlParseGetNodeValue(const QKXmlParse* parse, void** node, QKWChar* out,
+                                  int capacity);
+/* GetNodeValue(node): the node's own value in the one process-wide buffer of
+ * QK_XML_TEXT_UNITS units that XMLParse uses too; the next call of either,
+ * from any thread and any module, overwrites it. Null for a null node. */
+QK_API const QKWChar* QKXmlParseGetNodeValueShared(const QKXmlParse* parse, void** node);
+QK_API int QKXmlParseGetElementValue(const QKXmlParse* parse, void** parent, const QKWChar* name,
+                                     QKWChar* out, int capacity);
+QK_API int QKXmlParseGetAttributeCount(const QKXmlParse* parse, void** node);
+/* GetAttributeValue(node, index, extra, out). */
+QK_API int QKXmlParseGetAttributeValueAt(const QKXmlParse* parse, void** node, int index,
+                                         QKWChar* out, int capacity);
+/* GetAttributeValue(node, name, out): when there is no such attribute, out
+ * receives the empty string and the result is 0. */
+QK_API int QKXmlParseGetAttributeValue(const QKXmlParse* parse, void** node, const QKWChar* name,
+                                       QKWChar* out, int capacity);
+
+QK_API QKXmlCreate* QKXmlCreateNew(void);
+QK_API QKXmlCreate* QKXmlCreateCopy(const QKXmlCreate* from);
+QK_API int QKXmlCreateAssign(QKXmlCreate* to, const QKXmlCreate* from);
+QK_API void QKXmlCreateDestroy(QKXmlCreate* create);
+
+QK_API void** QKXmlCreateAddElementNode(QKXmlCreate* create, void** parent, const QKWChar* name);
+QK_API int QKXmlCreateAddElementValue(QKXmlCreate* create, void** node, const QKWChar* text);
+QK_API int QKXmlCreateAddAttributeValue(QKXmlCreate* create, void** node, const QKWChar* name,
+                                        const QKWChar* value);
+QK_API int QKXmlCreateAddCommentNode(QKXmlCreate* create, void** node, const QKWChar* text);
+QK_API int QKXmlCreateSaveXml(QKXmlCreate* create, const QKWChar* path);
+
+/* ReleaseNode of both: sets *handle to null; frees nothing. */
+QK_API void QKXmlReleaseNode(void*** handle);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
 #if QK_CXX_API
 
 class TiXmlDocument;
@@ -112,6 +191,106 @@ class QK_API XMLCreate {
 
  private:
   TiXmlDocument* document_;
+};
+
+#elif defined(__cplusplus)
+#include <new>
+
+/* Where the classes above cannot be bound (QK_CXX_API 0), the same classes,
+ * compiled into the module from the C interface: same names, members and
+ * results, so a module's source builds unchanged on every toolchain. Each
+ * object holds a handle of the C interface. Where they differ from the
+ * exported classes: the constructors and copies throw std::bad_alloc when the
+ * library cannot make the object; a member that would raise std::bad_alloc
+ * inside the library returns its failure result (0 or null) instead; and the
+ * object's size and layout are the twin's own. GetNodeValue(node) returns the
+ * library's one process-wide buffer, as the exported class does. */
+class XMLParse {
+ public:
+  XMLParse() : parse_(QKXmlParseNew()) {
+    if (parse_ == nullptr) throw std::bad_alloc();
+  }
+  XMLParse(const XMLParse& other) : parse_(QKXmlParseCopy(other.parse_)) {
+    if (parse_ == nullptr) throw std::bad_alloc();
+  }
+  XMLParse& operator=(const XMLParse& other) {
+    if (!QKXmlParseAssign(parse_, other.parse_)) throw std::bad_alloc();
+    return *this;
+  }
+  virtual ~XMLParse() { QKXmlParseDestroy(parse_); }
+
+  int Load(const unsigned short* path) { return QKXmlParseLoad(parse_, path); }
+  int LoadXML(const unsigned short* text) { return QKXmlParseLoadXML(parse_, text); }
+  int Reset() { return QKXmlParseReset(parse_); }
+
+  void** GetNode(void** parent, const unsigned short* name, int index) const {
+    return QKXmlParseGetNode(parse_, parent, name, index);
+  }
+  int GetNamedNodeCount(void** parent, const unsigned short* name) const {
+    return QKXmlParseGetNamedNodeCount(parse_, parent, name);
+  }
+  int GetNodeName(void** node, const unsigned short* out) const {
+    return QKXmlParseGetNodeName(parse_, node, Out(out), QK_XML_TEXT_UNITS);
+  }
+  int GetNodeValue(void** node, const unsigned short* out) const {
+    return QKXmlParseGetNodeValue(parse_, node, Out(out), QK_XML_TEXT_UNITS);
+  }
+  const unsigned short* GetNodeValue(void** node) const {
+    return QKXmlParseGetNodeValueShared(parse_, node);
+  }
+  int GetElementValue(void** parent, const unsigned short* name,
+                      const unsigned short* out) const {
+    return QKXmlParseGetElementValue(parse_, parent, name, Out(out), QK_XML_TEXT_UNITS);
+  }
+  int GetAttributeCount(void** node) const { return QKXmlParseGetAttributeCount(parse_, node); }
+  int GetAttributeValue(void** node, int index, const unsigned short* /*extra*/,
+                        const unsigned short* out) const {
+    return QKXmlParseGetAttributeValueAt(parse_, node, index, Out(out), QK_XML_TEXT_UNITS);
+  }
+  int GetAttributeValue(void** node, const unsigned short* name,
+                        const unsigned short* out) const {
+    return QKXmlParseGetAttributeValue(parse_, node, name, Out(out), QK_XML_TEXT_UNITS);
+  }
+  void ReleaseNode(void*** handle) { QKXmlReleaseNode(handle); }
+
+ private:
+  /* The interface declares the buffers const, yet they are the results. */
+  static QKWChar* Out(const unsigned short* out) { return const_cast<QKWChar*>(out); }
+
+  QKXmlParse* parse_;
+};
+
+class XMLCreate {
+ public:
+  XMLCreate() : create_(QKXmlCreateNew()) {
+    if (create_ == nullptr) throw std::bad_alloc();
+  }
+  XMLCreate(const XMLCreate& other) : create_(QKXmlCreateCopy(other.create_)) {
+    if (create_ == nullptr) throw std::bad_alloc();
+  }
+  XMLCreate& operator=(const XMLCreate& other) {
+    if (!QKXmlCreateAssign(create_, other.create_)) throw std::bad_alloc();
+    return *this;
+  }
+  virtual ~XMLCreate() { QKXmlCreateDestroy(create_); }
+
+  void** AddElementNode(void** parent, const unsigned short* name) {
+    return QKXmlCreateAddElementNode(create_, parent, name);
+  }
+  int AddElementValue(void** node, const unsigned short* text) {
+    return QKXmlCreateAddElementValue(create_, node, text);
+  }
+  int AddAttributeValue(void** node, const unsigned short* name, const unsigned short* value) {
+    return QKXmlCreateAddAttributeValue(create_, node, name, value);
+  }
+  int AddCommentNode(void** node, const unsigned short* /*extra*/, const unsigned short* text) {
+    return QKXmlCreateAddCommentNode(create_, node, text);
+  }
+  int SaveXml(const unsigned short* path) { return QKXmlCreateSaveXml(create_, path); }
+  void ReleaseNode(void*** handle) { QKXmlReleaseNode(handle); }
+
+ private:
+  QKXmlCreate* create_;
 };
 
 #endif /* QK_CXX_API */

@@ -11,6 +11,8 @@
 // the C++11 string ABI, the msvcrt C runtime): the std::string that
 // DumpXmpMetadata returns was allocated by the library's operator new, which
 // takes its memory from msvcrt's malloc, the heap the caller's delete frees to.
+// Where they cannot bind (QK_CXX_API 0) this header declares inline functions
+// of the same names and signatures over the C functions (see the end).
 //
 // Thread safety: no shared mutable state; every function may run on any number
 // of threads at once (InjectAsfXmp on different files).
@@ -189,7 +191,41 @@ extern "C" {
 #endif
 QK_API int InjectAsfXmpW(const unsigned short* path, const uint8_t* xmpData, uint64_t xmpSize,
                          int tolerateTruncated);
+/* InjectAsfXmp for C: the same call with the path in the system code page;
+ * 1 for true, 0 for false. */
+QK_API int InjectAsfXmpA(const char* path, const uint8_t* xmpData, uint64_t xmpSize,
+                         int tolerateTruncated);
 #ifdef __cplusplus
+}
+#endif
+
+#if !QK_CXX_API && defined(__cplusplus)
+#include <new>
+
+// Where the C++ functions above cannot be bound (QK_CXX_API 0), the same
+// functions, compiled into the module from the C ones, so a module's source
+// builds unchanged on every toolchain. The string is the module's own, made
+// by its own standard library; the results are those of the exported
+// functions, and std::bad_alloc is thrown where they throw it. DumpXmpMetadata
+// writes the packet twice (once to learn its length).
+inline std::string DumpXmpMetadata(const XmpMetadata& meta, int withSignature) {
+  const int length = QKXmpDump(&meta, withSignature, nullptr, 0);
+  if (length < 0) throw std::bad_alloc();
+  std::string packet(static_cast<size_t>(length) + 1, '\0');
+  if (QKXmpDump(&meta, withSignature, &packet[0], length + 1) != length) throw std::bad_alloc();
+  packet.resize(static_cast<size_t>(length));
+  return packet;
+}
+
+inline XmpMetadata LoadXmpMetadata(const char* xmpText, int maxLength) {
+  XmpMetadata meta;
+  if (!QKXmpLoad(xmpText, maxLength, &meta)) throw std::bad_alloc();
+  return meta;
+}
+
+inline bool InjectAsfXmp(const char* path, const uint8_t* xmpData, uint64_t xmpSize,
+                         int tolerateTruncated) {
+  return InjectAsfXmpA(path, xmpData, xmpSize, tolerateTruncated) != 0;
 }
 #endif
 

@@ -1,6 +1,9 @@
 // The exported LogFile class and its handle API.
 #include "qk_log.h"
 
+#include <exception>
+#include <new>
+
 #include "base/wide_string.h"
 #include "log/log_file_impl.h"
 #include "log/shared_engines.h"
@@ -55,6 +58,31 @@ QK_API void LogFileDestroy(void* handle) { delete static_cast<LogFile*>(handle);
 
 QK_API void LogFileLog(void* handle, const QKWChar* text) {
   if (handle != nullptr) static_cast<LogFile*>(handle)->Log(text);
+}
+
+QK_API void* LogFileCreateEmpty(void) { return new (std::nothrow) LogFile(); }
+
+QK_API int LogFileOpen(void* handle, const QKWChar* path, int systemInfo, int archiveOnOpen,
+                       unsigned int crashReportOption) {
+  if (handle == nullptr) return 0;
+  try {
+    return static_cast<LogFile*>(handle)->Open(path, systemInfo, archiveOnOpen, crashReportOption);
+  } catch (const std::exception&) {
+    return 0;  // the engine could not be made, or the mutex failed
+  }
+}
+
+QK_API void LogFileClose(void* handle) {
+  if (handle == nullptr) return;
+  try {
+    static_cast<LogFile*>(handle)->Close();
+  } catch (const std::exception&) {
+    // Only the mutex can fail here; the log stays as it was.
+  }
+}
+
+QK_API int LogFileIsOpen(const void* handle) {
+  return handle != nullptr && static_cast<const LogFile*>(handle)->IsOpen() ? 1 : 0;
 }
 
 }  // extern "C"

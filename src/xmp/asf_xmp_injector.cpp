@@ -227,3 +227,8 @@ extern "C" int InjectAsfXmpW(const unsigned short* path, const uint8_t* xmpData,
     return 0;
   }
 }
+
+extern "C" int InjectAsfXmpA(const char* path, const uint8_t* xmpData, uint64_t xmpSize,
+                             int tolerateTruncated) {
+  return InjectAsfXmp(path, xmpData, xmpSize, tolerateTruncated) ? 1 : 0;
+}

@@ -1,8 +1,8 @@
 // A C++ module that uses only the C interface, built where the standard
 // library has no std::mutex (or with QKLOG_C_API_ONLY): every public header
-// must compile, leaving out what only the library's own toolchain can bind,
-// and the C functions, the XMP ones for C included, must work through the
-// import library.
+// must compile, giving inline twins for what only the library's own
+// toolchain can bind (same_source.cpp uses those), and the C functions, the
+// XMP ones for C included, must work through the import library.
 #include "qk_crash.h"
 #include "qk_errors.h"
 #include "qk_export.h"

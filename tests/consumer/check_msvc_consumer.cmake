@@ -2,8 +2,8 @@
 # MSVC ABI from it alone (headers and QK_Log.lib): clang for
 # x86_64-pc-windows-msvc, lld-link, and a kernel32 import library made by
 # llvm-dlltool, no C runtime. Runs it under the emulator beside the installed
-# DLL, on files named in Japanese and Cyrillic, and checks what it printed and
-# the log it wrote.
+# DLL, on files named in Japanese and Cyrillic, and checks what it printed,
+# the log it wrote and the XML document it saved.
 # Run with -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DEMULATOR= -DCLANG= -DLLD_LINK= -DDLLTOOL=.
 foreach(tool CLANG LLD_LINK DLLTOOL)
   if(NOT ${tool} OR NOT EXISTS "${${tool}}")
@@ -32,6 +32,13 @@ set(japanese "${out}/映像.wmv")
 set(cyrillic "${out}/видео.wmv")
 file(WRITE ${japanese} "a clip named in Japanese")
 file(WRITE ${cyrillic} "a clip named in Cyrillic, longer than the other")
+# Element names and values outside ASCII, in UTF-8 as the declaration says.
+set(xml_in "${out}/映像.xml")
+set(xml_saved "${out}/保存.xml")
+file(WRITE ${xml_in}
+  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<clips>\r\n  <!-- four -->\r\n"
+  "  <vidéo n=\"1\">Café</vidéo>\r\n  <vidéo n=\"2\">日本</vidéo>\r\n"
+  "  <видео n=\"3\">plain</видео>\r\n  <plain a=\"b\">ascii</plain>\r\n</clips>\r\n")
 file(MD5 ${japanese} japanese_md5)
 file(MD5 ${cyrillic} cyrillic_md5)
 
@@ -47,8 +54,26 @@ set(expected
   "fileEx ${cyrillic_md5}\n")
 string(JOIN "" expected ${expected})
 string(FIND "${printed}" "${expected}" at)
-if(NOT at EQUAL 0 OR NOT printed MATCHES "\nxmp [1-9][0-9]* 196608 300\n$")
-  message(FATAL_ERROR "msvc_consumer printed:\n${printed}\nexpected:\n${expected}xmp <length> 196608 300")
+if(NOT at EQUAL 0 OR NOT printed MATCHES "\nxmp [1-9][0-9]* 196608 300\nxml 5 5\n$")
+  message(FATAL_ERROR "msvc_consumer printed:\n${printed}\nexpected:\n${expected}xmp <length> 196608 300\nxml 5 5")
+endif()
+
+# The document built from what was read holds the bytes that were loaded: the
+# module passed every name and value back as the queries gave them, so this
+# holds whichever 8-bit text the library keeps documents in (the queries' own
+# UTF-16 results for the non-ASCII names depend on that, and are checked by
+# the module only against each other).
+set(expected_xml
+  "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<copy>\r\n"
+  "    <vidéo n=\"1\">Café</vidéo>\r\n    <vidéo n=\"2\">日本</vidéo>\r\n"
+  "    <видео n=\"3\">plain</видео>\r\n    <plain>ascii</plain>\r\n"
+  "    <!--from C-->\r\n</copy>\r\n")
+string(JOIN "" expected_xml ${expected_xml})
+file(WRITE ${WORK_DIR}/expected.xml "${expected_xml}")
+file(READ ${WORK_DIR}/expected.xml expected_hex HEX)
+file(READ ${xml_saved} saved_hex HEX)
+if(NOT saved_hex STREQUAL expected_hex)
+  message(FATAL_ERROR "the saved document differs:\n${saved_hex}\nexpected:\n${expected_hex}")
 endif()
 
 # The log is UTF-16LE: its byte-order mark, then one record, "#<time>#[<thread>]  <text>\r\n".

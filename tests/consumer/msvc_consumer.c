@@ -6,10 +6,16 @@
  *   file <digest of <folder>\<Japanese name>.wmv, by GetFileMD5W>
  *   fileEx <digest of <folder>\<Cyrillic name>.wmv, by GetFileMD5ExW>
  *   xmp <packet length> <flags read back> <duration value read back>
- * and writes one record into <folder>\msvc.log. Usage: msvc_consumer <folder>.
+ *   xml <children of the root> <children saved>
+ * and writes one record into <folder>\msvc.log. Through the XML C interface
+ * it loads <folder>\<Japanese name>.xml, whose element names are not ASCII,
+ * queries it, and saves a document built from what it read (names, values
+ * and attributes, each passed back as the queries gave it) to
+ * <folder>\<Japanese name 2>.xml. Usage: msvc_consumer <folder>.
  * The exit code is 0 when every call succeeded. */
 #include "qk_log.h"
 #include "qk_util.h"
+#include "qk_xml.h"
 #include "qk_xmp.h"
 
 /* kernel32, declared here: no SDK headers are needed either. */
@@ -29,6 +35,11 @@ static char g_packet[4096];
 static char g_line[256];
 static XmpMetadata g_meta;
 static XmpMetadata g_back;
+static QKWChar g_text[QK_XML_TEXT_UNITS];
+static QKWChar g_names[4][64];
+static QKWChar g_values[4][64];
+static QKWChar g_numbers[4][8];
+static int g_numbered[4];
 
 static int Length(const char* text) {
   int n = 0;
@@ -94,6 +105,91 @@ static const QKWChar* InFolder(const QKWChar* name) {
   return g_path;
 }
 
+static int Same(const QKWChar* a, const QKWChar* b) {
+  while (*a != 0 && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+/* Loads, queries, builds from what it read, saves and reads the save back.
+ * Names and values that are not ASCII are only ever passed back as the
+ * queries gave them, so what is saved holds the bytes that were loaded
+ * whatever text conversion the library applies between them. */
+static unsigned int Xml(void) {
+  QKXmlParse* parse = QKXmlParseNew();
+  if (parse == 0) return 30;
+  if (QKXmlParseLoad(parse, InFolder((const QKWChar*)L"\u6620\u50cf.xml")) != 1) return 31;
+  void** root = QKXmlParseGetNode(parse, 0, (const QKWChar*)L"clips", 9);
+  if (root == 0 || QKXmlParseGetNamedNodeCount(parse, root, 0) != 5) return 32;
+
+  /* The four elements by position ("*" skips the comment), each found again
+   * by the name it reports. */
+  for (int i = 0; i < 4; ++i) {
+    void** child = QKXmlParseGetNode(parse, root, (const QKWChar*)L"*", i);
+    if (child == 0) return 33;
+    if (QKXmlParseGetNodeName(parse, child, g_names[i], 64) != 1) return 34;
+    if (QKXmlParseGetNodeValue(parse, child, g_values[i], 64) != 1) return 35;
+    g_numbered[i] = QKXmlParseGetAttributeValue(parse, child, (const QKWChar*)L"n", g_numbers[i], 8);
+    if (QKXmlParseGetNode(parse, root, g_names[i], 0) == 0) return 36;
+  }
+  /* Two elements share the first name; the second of them is the second child. */
+  if (QKXmlParseGetNamedNodeCount(parse, root, g_names[0]) != 2 || !Same(g_names[0], g_names[1]) ||
+      QKXmlParseGetNode(parse, root, g_names[0], 1) != QKXmlParseGetNode(parse, root, (const QKWChar*)L"*", 1))
+    return 37;
+  if (Same(g_names[0], g_names[2]) || !g_numbered[0] || !g_numbered[2] || g_numbered[3]) return 38;
+  /* The ASCII parts are known exactly. */
+  if (QKXmlParseGetElementValue(parse, root, (const QKWChar*)L"plain", g_text, QK_XML_TEXT_UNITS) != 1 ||
+      !Same(g_text, (const QKWChar*)L"ascii") || !Same(g_numbers[1], (const QKWChar*)L"2") ||
+      !Same(g_values[2], (const QKWChar*)L"plain"))
+    return 39;
+  void** plain = QKXmlParseGetNode(parse, root, (const QKWChar*)L"plain", 0);
+  if (QKXmlParseGetAttributeCount(parse, plain) != 1 ||
+      QKXmlParseGetAttributeValueAt(parse, plain, 0, g_text, 2) != 1 || !Same(g_text, (const QKWChar*)L"b") ||
+      QKXmlParseGetAttributeValueAt(parse, plain, 1, g_text, 2) != 0)
+    return 40;
+  /* A room of 3 units takes two and the terminator. */
+  if (QKXmlParseGetNodeName(parse, plain, g_text, 3) != 1 || !Same(g_text, (const QKWChar*)L"pl")) return 41;
+  const QKWChar* shared = QKXmlParseGetNodeValueShared(parse, plain);
+  if (shared == 0 || !Same(shared, (const QKWChar*)L"plain")) return 42;
+  QKXmlParseDestroy(parse);
+
+  QKXmlCreate* create = QKXmlCreateNew();
+  if (create == 0) return 43;
+  void** copy = QKXmlCreateAddElementNode(create, 0, (const QKWChar*)L"copy");
+  if (copy == 0) return 44;
+  for (int i = 0; i < 4; ++i) {
+    void** element = QKXmlCreateAddElementNode(create, copy, g_names[i]);
+    if (element == 0) return 45;
+    if (g_numbered[i] && QKXmlCreateAddAttributeValue(create, element, (const QKWChar*)L"n", g_numbers[i]) != 1)
+      return 46;
+    if (QKXmlCreateAddElementValue(create, element, g_values[i]) != 1) return 47;
+  }
+  if (QKXmlCreateAddCommentNode(create, copy, (const QKWChar*)L"from C") != 1) return 48;
+  const QKWChar* saved = InFolder((const QKWChar*)L"\u4fdd\u5b58.xml");
+  if (QKXmlCreateSaveXml(create, saved) != 1) return 49;
+  QKXmlCreateDestroy(create);
+
+  /* Read back: the same names find the same elements. */
+  QKXmlParse* again = QKXmlParseNew();
+  if (again == 0 || QKXmlParseLoad(again, saved) != 1) return 50;
+  void** top = QKXmlParseGetNode(again, 0, (const QKWChar*)L"copy", 0);
+  const int children = QKXmlParseGetNamedNodeCount(again, top, 0);
+  if (QKXmlParseGetNamedNodeCount(again, top, g_names[0]) != 2 ||
+      QKXmlParseGetNamedNodeCount(again, top, g_names[2]) != 1)
+    return 51;
+  QKXmlParseDestroy(again);
+
+  char a[24], b[24];
+  Decimal(5, a);
+  Decimal(children, b);
+  int at = 0;
+  for (const char* p = a; *p; ++p) g_packet[at++] = *p;
+  g_packet[at++] = ' ';
+  for (const char* p = b; *p; ++p) g_packet[at++] = *p;
+  g_packet[at] = 0;
+  Print("xml", g_packet);
+  return 0;
+}
+
 static unsigned int Run(void) {
   if (ReadFolder() == 0) return 10;
 
@@ -128,6 +224,9 @@ static unsigned int Run(void) {
   for (const char* p = c; *p; ++p) g_packet[at++] = *p;
   g_packet[at] = 0;
   Print("xmp", g_packet);
+
+  unsigned int xml = Xml();
+  if (xml != 0) return xml;
 
   void* log = LogFileCreate(InFolder((const QKWChar*)L"msvc.log"), 0, 0, 0);
   if (log == 0) return 17;

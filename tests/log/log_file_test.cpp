@@ -338,6 +338,59 @@ TEST(LogFileHandles, CreateReturnsNullUnlessTheLogIsOpen) {
   LogFileDestroy(nullptr);
 }
 
+// The handle API's Open, Close and IsOpen behave as LogFile's own, on an
+// empty handle as on one LogFileCreate made.
+TEST(LogFileHandles, EmptyHandlesOpenReopenAndClose) {
+  TempDir dir;
+  void* handle = LogFileCreateEmpty();
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(LogFileIsOpen(handle), 0);
+  LogFileLog(handle, U(L"dropped"));
+  EXPECT_EQ(LogFileOpen(handle, U((dir / "a.txt").wstring()), 0, 0, 0), 1);
+  EXPECT_EQ(LogFileIsOpen(handle), 1);
+  LogFileLog(handle, U(L"to a"));
+  EXPECT_EQ(LogFileOpen(handle, U((dir / "b.txt").wstring()), 0, 0, 0), 1);
+  LogFileLog(handle, U(L"to b"));
+  EXPECT_EQ(LogFileOpen(handle, nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(LogFileIsOpen(handle), 1);
+  LogFileLog(handle, U(L"still to b"));
+  EXPECT_EQ(LogFileOpen(handle, U((dir / "missing" / "c.txt").wstring()), 0, 0, 0), 0);
+  EXPECT_EQ(LogFileIsOpen(handle), 0);
+  LogFileLog(handle, U(L"dropped too"));
+  EXPECT_EQ(LogFileOpen(handle, U((dir / "e.txt").wstring()), 0, 0, 0), 1);
+  LogFileClose(handle);
+  EXPECT_EQ(LogFileIsOpen(handle), 0);
+  LogFileLog(handle, U(L"dropped after close"));
+  LogFileClose(handle);
+  LogFileDestroy(handle);
+
+  std::vector<std::wstring> a = Lines(ReadUnits(dir / "a.txt"));
+  std::vector<std::wstring> b = Lines(ReadUnits(dir / "b.txt"));
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(MessageOf(a[0]), L"to a");
+  EXPECT_EQ(MessageOf(b[0]), L"to b");
+  EXPECT_EQ(MessageOf(b[1]), L"still to b");
+  EXPECT_EQ(ReadUnits(dir / "e.txt"), L"\xFEFF");  // nothing logged after the close
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+
+  // A handle from LogFileCreate closes and reopens the same way.
+  void* made = LogFileCreate(U((dir / "c.txt").wstring()), 0, 0, 0);
+  ASSERT_NE(made, nullptr);
+  LogFileClose(made);
+  EXPECT_EQ(LogFileIsOpen(made), 0);
+  EXPECT_EQ(LogFileOpen(made, U((dir / "c.txt").wstring()), 0, 0, 0), 1);
+  LogFileLog(made, U(L"to c"));
+  LogFileDestroy(made);
+  EXPECT_EQ(MessageOf(Lines(ReadUnits(dir / "c.txt")).back()), L"to c");
+
+  // Null handles: 0, nothing done.
+  EXPECT_EQ(LogFileOpen(nullptr, U((dir / "d.txt").wstring()), 0, 0, 0), 0);
+  EXPECT_EQ(LogFileIsOpen(nullptr), 0);
+  LogFileClose(nullptr);
+  EXPECT_FALSE(fs::exists(dir / "d.txt"));
+}
+
 TEST(ReadLogFileBuffer, OddShortMissingAndVirtualFiles) {
   TempDir dir;
   struct Case {

@@ -313,4 +313,23 @@ TEST(InjectAsfXmpW, NamesOutsideTheCodePageGetTheSameBytes) {
   EXPECT_FALSE(fs::exists(dir.path() / fs::path(u"\u6620.wmv")));
 }
 
+// InjectAsfXmpA is InjectAsfXmp with C linkage: the same bytes, 1 for true.
+TEST(InjectAsfXmpA, IsInjectAsfXmpWithAnIntResult) {
+  qktest::TempDir dir;
+  const Bytes file = Build({{kHeaderGuid, 100}, {kDataGuid, 300}, {kSimpleIndexGuid, 150}});
+  const Bytes payload = Filler(5, 90);
+  const std::string path = (dir / "clip.wmv").string();
+  qktest::WriteBytes(path, file);
+  EXPECT_EQ(InjectAsfXmpA(path.c_str(), payload.data(), payload.size(), 0), 1);
+  EXPECT_EQ(qktest::ReadBytes(path), asftest::Injected(file, 400, payload));
+
+  const Bytes injected = qktest::ReadBytes(path);
+  EXPECT_EQ(InjectAsfXmpA(nullptr, payload.data(), payload.size(), 0), 0);
+  EXPECT_EQ(InjectAsfXmpA("", payload.data(), payload.size(), 0), 0);
+  EXPECT_EQ(InjectAsfXmpA(path.c_str(), nullptr, 10, 0), 0);
+  EXPECT_EQ(InjectAsfXmpA(path.c_str(), payload.data(), 0, 0), 0);
+  EXPECT_EQ(InjectAsfXmpA((dir / "missing.wmv").string().c_str(), payload.data(), payload.size(), 1), 0);
+  EXPECT_EQ(qktest::ReadBytes(path), injected);
+}
+
 }  // namespace
