@@ -38,7 +38,10 @@ bool ToDocumentText(const unsigned short* text, size_t maxBytes, DocumentText* o
 bool ToInterfaceText(const char* text, const unsigned short* out) {
   if (out == nullptr) return false;
   auto* units = reinterpret_cast<char16_t*>(const_cast<unsigned short*>(out));
-  const size_t written = DecodeUtf8(text, std::strlen(text), units, kConvertUnits - 1);
+  // 4095 units never take more than three bytes each: the rest of a long
+  // text need not even be measured.
+  const size_t bytes = strnlen(text, 3 * static_cast<size_t>(kConvertUnits));
+  const size_t written = DecodeUtf8(text, bytes, units, kConvertUnits - 1);
   units[written] = u'\0';
   return true;
 }

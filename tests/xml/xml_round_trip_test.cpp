@@ -198,6 +198,39 @@ TEST(XmlRoundTrip, KeepsTextAtTheUnitAndByteLimits) {
   }
 }
 
+// Texts of files have no limit: what a query gives is cut at 4095 units,
+// between whole characters, however many bytes they take.
+TEST(XmlRoundTrip, CutsLongTextsOfFilesAtWholeCharacters) {
+  struct Case {
+    const char* what;
+    std::wstring text;
+    std::wstring read;
+  };
+  const Case cases[] = {
+      {"three bytes a unit", Times(kCjk, 5000), Times(kCjk, 4095)},
+      {"a pair across the cut", L"a" + Times(kFace, 2048), L"a" + Times(kFace, 2047)},
+      {"two bytes a unit", Times(kCyrillic, 9000), Times(kCyrillic, 4095)},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XMLParse parse;
+    const std::string t = Utf8(c.text);
+    ASSERT_EQ(LoadBytes(parse, dir, "<r v=\"" + t + "\">" + t + "</r>"), 1);
+    void** r = parse.GetNode(nullptr, U(L"r"), 0);
+    Out text, value, name;
+    EXPECT_EQ(parse.GetNodeValue(r, text.get()), 1);
+    EXPECT_EQ(text.text(), c.read);
+    EXPECT_TRUE(text.guardIntact());
+    EXPECT_EQ(parse.GetAttributeValue(r, U(L"v"), value.get()), 1);
+    EXPECT_EQ(value.text(), c.read);
+    void** textNode = parse.GetNode(r, U(L"*"), 0);
+    EXPECT_EQ(parse.GetNodeName(textNode, name.get()), 1);
+    EXPECT_EQ(name.text(), c.read);
+    EXPECT_EQ(W(parse.GetNodeValue(textNode)), c.read);
+  }
+}
+
 TEST(XmlRoundTrip, LooksUpAttributeNamesOfUpTo127Bytes) {
   TempDir dir;
   const std::wstring fits = Times(kCjk, 42) + L"a";  // 127 bytes
