@@ -2,10 +2,33 @@
  *
  * XMLParse loads a file and answers questions about it; XMLCreate builds a
  * document element by element and saves it. Strings at this interface are
- * NUL-terminated UTF-16; inside, a document holds 8-bit text in the system
- * ANSI code page (XMLCreate declares it "utf-8", which is what it is when the
- * ANSI code page is UTF-8 or the text is ASCII; XMLParse reads such files back
- * with the same code page, so a round trip keeps the text).
+ * NUL-terminated UTF-16; in files they are UTF-8.
+ *
+ * Encoding. XMLCreate writes element names, texts, attribute names and values
+ * and comments as UTF-8, as its declaration (encoding "utf-8") says, so text
+ * in any script survives and other XML readers read the file; a surrogate
+ * without its partner is written as U+FFFD. The rest of the file (layout,
+ * line ends, escaping, no byte-order mark) is as before, and a document of
+ * ASCII text is the same file byte for byte. XMLParse reads a file whose text
+ * is well-formed UTF-8 as UTF-8, whatever its declaration names (a leading
+ * byte-order mark is skipped; a character reference to a surrogate or past
+ * U+10FFFF reads as U+FFFD characters). Any other file is read as earlier
+ * versions read every file: byte by byte, its text in the system ANSI code
+ * page. Files that earlier versions wrote hold their text in that code page
+ * under a "utf-8" declaration; as long as they are not UTF-8 (0xFC for u
+ * umlaut never is), they read exactly as before. Only ANSI text whose bytes
+ * happen to form UTF-8 reads differently, and only when every non-ASCII
+ * byte of the file belongs to such a sequence: in code page 1252, a letter
+ * from 0xC2 to 0xF4 (capital A with tilde, small a with ring...) directly
+ * followed by one to three bytes from 0x80 to 0xBF (the euro sign, the
+ * copyright sign, one quarter...); "A tilde, one quarter" (C3 BC) then reads
+ * as "u umlaut". The decision is made once for the whole file (up to its
+ * first NUL byte): a single byte that is not UTF-8 sends all of it down the
+ * ANSI path. A file that begins with a UTF-8
+ * byte-order mark but is not UTF-8 is refused. Names passed to XMLParse are
+ * compared as UTF-8 with the document's, so a name with characters outside
+ * the ANSI code page finds its element (earlier versions turned them into
+ * "?" first).
  *
  * Node handles (void**) are opaque: the address of a node inside the object's
  * document. The document owns its nodes; a handle stays valid until that
@@ -19,9 +42,12 @@
  *
  * Limits: documents nested deeper than 256 elements are refused by Load and
  * cannot be built by AddElementNode. Names and texts passed in must fit 4095
- * units and 8191 bytes in the ANSI code page (attribute names looked up by
- * name: 127 bytes; attribute values written: 1023 bytes); longer ones are
- * refused with 0 (null for handles), never cut.
+ * units and 8191 bytes of UTF-8 (attribute names looked up by name: 127
+ * bytes; attribute values written: 1023 bytes); longer ones are refused with
+ * 0 (null for handles), never cut. These are the numbers of earlier versions,
+ * which counted bytes in the ANSI code page: a character takes 1 to 3 bytes
+ * of UTF-8 (4 for a surrogate pair), so non-ASCII text near a byte limit
+ * holds fewer characters than in a single-byte code page.
  *
  * Thread safety: an object is used by one thread at a time. The pointer that
  * GetNodeValue(node) returns is one buffer for the whole process: copy the
@@ -123,8 +149,9 @@ class QK_API XMLParse {
 
   /* Loads the file; 1 when it was read and parsed without error, else 0 (the
    * failed document stays, and queries on it mostly give null or 0). A null
-   * path drops the document. Files that are not UTF-8 are read byte by byte in
-   * the ANSI code page, whatever their declaration says. */
+   * path drops the document. A file that is UTF-8 is read as UTF-8, any other
+   * byte by byte in the ANSI code page, whatever its declaration says (see
+   * Encoding above). */
   int Load(const unsigned short* path);
   /* Parses nothing and returns 0; a null text drops the document. */
   int LoadXML(const unsigned short* text);

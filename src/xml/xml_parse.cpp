@@ -82,7 +82,7 @@ int XMLParse::Load(const unsigned short* path) {
     }
     if (file->Read(bytes.data(), bytes.size()) != bytes.size()) return 0;
   }
-  return ParseXmlFileBytes(&bytes, document_) ? 1 : 0;
+  return ParseXmlFileBytes(&bytes, document_, AnsiTextToUtf8) ? 1 : 0;
 }
 
 int XMLParse::LoadXML(const unsigned short* text) {
@@ -142,7 +142,7 @@ int XMLParse::GetNodeValue(void** node, const unsigned short* out) const {
 
 const unsigned short* XMLParse::GetNodeValue(void** node) const {
   if (node == nullptr) return nullptr;
-  AnsiToWide(g_nodeValue, NodeOf(node)->Value(), kConvertUnits);
+  ToInterfaceText(NodeOf(node)->Value(), AsUtf16(g_nodeValue));
   return AsUtf16(g_nodeValue);
 }
 

@@ -9,6 +9,11 @@
 // an ANSI byte such as 0xE9 then swallows the two bytes after it, "</"
 // included, and a lead byte near the end of the text makes it read past the
 // terminator. Text that is not UTF-8 is therefore parsed byte by byte.
+//
+// The XML files XMLParse loads are read one of two ways: text that is UTF-8
+// as UTF-8, whatever its declaration says (TinyXML is told so, and writes its
+// character references as UTF-8 too); any other text byte by byte, as the
+// ANSI text earlier versions wrote.
 #pragma once
 
 #include <tinyxml.h>
@@ -17,16 +22,14 @@
 #include <string>
 
 #include "xml/xml_depth.h"
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing past U+10FFFF).
-bool IsUtf8(const char* data, size_t size);
+#include "xml/xml_utf8.h"
 
 // How TinyXML must be told to read text so that it never steps over a UTF-8
 // sequence the text does not hold: UTF-8 text keeps TinyXML's own detection
 // (TIXML_ENCODING_UNKNOWN); anything else, a sequence cut by the end of the
 // text included, is read byte by byte (TIXML_ENCODING_LEGACY). Both the depth
-// walk and the parse must be given this encoding.
+// walk and the parse must be given this encoding. (The packet reader's
+// choice; XMLParse's files go through ScreenXmlText.)
 TiXmlEncoding SafeParseEncoding(const char* data, size_t size);
 
 // The text TinyXML's file loader parses from these bytes: up to the first NUL,
@@ -37,12 +40,15 @@ void NormaliseLineEndsInPlace(std::string* text);
 
 struct XmlScreen {
   bool accept;             // false: nested deeper than kMaxXmlDepth
-  TiXmlEncoding encoding;  // what to tell TinyXML's loader
+  bool utf8;               // the text is UTF-8 and is read as UTF-8
+  TiXmlEncoding encoding;  // what to tell TinyXML's loader: UTF-8, or byte by byte
 };
 
-// Screens the raw bytes of a file, with the encoding of SafeParseEncoding.
-// (A file that starts with a UTF-8 byte-order mark and is not UTF-8 then fails
-// to parse.)
+// Screens the raw bytes of a file: UTF-8 text is parsed as UTF-8
+// (TIXML_ENCODING_UTF8, a leading byte-order mark skipped), any other text
+// byte by byte (TIXML_ENCODING_LEGACY, as SafeParseEncoding picks). A file
+// that starts with a UTF-8 byte-order mark and is not UTF-8 then fails to
+// parse.
 XmlScreen ScreenXmlFile(const char* data, size_t size);
 // The same for text whose line ends are already normalised (NormaliseLineEnds).
 XmlScreen ScreenXmlText(const std::string& text);

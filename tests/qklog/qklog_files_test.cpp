@@ -273,7 +273,11 @@ TEST(QklogFiles, XmlCheckSaysWhyTheReaderRefusesAFile) {
   };
   const Case cases[] = {
       {"good.xml", "<?xml version=\"1.0\"?>\n<root><v>1</v></root>\n", 0, ": accepted\n"},
-      {"latin1.xml", "<root>caf\xE9</root>", 0, "not UTF-8"},
+      {"latin1.xml", "<root>caf\xE9</root>", 0,
+       "encoding: not UTF-8, read byte by byte in the ANSI code page\n"},
+      {"utf8.xml", "<root>caf\xC3\xA9</root>", 0, "encoding: UTF-8, read as UTF-8\n"},
+      {"text_then_nul.xml", std::string("<root>caf\xC3\xA9</root>\0\xE9", 20), 0,
+       "encoding: UTF-8, read as UTF-8\n"},
       {"end.xml", "<root>\n  <a>\n</root>\n", 1, "TinyXML: Error reading end tag. at line 3, column 1"},
       {"deep.xml", deep, 1, "nest deeper than 256"},
       {"empty.xml", "", 1, "empty"},

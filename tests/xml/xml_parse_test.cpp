@@ -313,8 +313,11 @@ TEST(XmlParse, LoadsOrRefusesHostileInput) {
       {"<a><![CDATA[x", 0, {true, 1, "x"}, "unterminated CDATA"},
       {"<a b=\"x", 0, childless, "unterminated attribute"},
       {"<a>&#x", 0, childless, "unterminated character reference"},
-      // TinyXML keeps the low byte of a reference too large for any character.
-      {"<a>&#99999999999999999999;</a>", 1, {true, 1, "\xFF"}, "huge character reference"},
+      // Read as UTF-8, TinyXML drops a reference too large for any character;
+      // read byte by byte, it keeps its low byte.
+      {"<a>&#99999999999999999999;</a>", 1, childless, "huge character reference"},
+      {"<a>&#99999999999999999999;\xFC</a>", 1, {true, 1, "\xFF\xFC"},
+       "huge character reference in ANSI text"},
       {"<a>&#x;</a>", 1, {true, 1, ""}, "empty character reference"},
       {std::string("<a/>\0<b>", 8), 1, childless, "NUL after the root"},
       {"<a></b>", 0, childless, "mismatched end tag"},

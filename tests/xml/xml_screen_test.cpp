@@ -24,20 +24,22 @@ TEST(XmlScreen, ScreensFilesByDepthAndEncoding) {
   const std::string tooDeep = Repeat("<a>", kMaxXmlDepth + 1) + Repeat("</a>", kMaxXmlDepth + 1);
   const Case cases[] = {
       {"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<a>caf\xC3\xA9</a>\r\n", true,
-       TIXML_ENCODING_UNKNOWN, "UTF-8 keeps TinyXML's detection"},
+       TIXML_ENCODING_UTF8, "UTF-8 is read as UTF-8"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<a>caf\xC3\xA9</a>\n", true,
+       TIXML_ENCODING_UTF8, "whatever the declaration names"},
       {"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<a>caf\xE9</a>\r\n", true,
        TIXML_ENCODING_LEGACY, "ANSI text is read byte by byte"},
       {"\xEF\xBB\xBF<a>\xE9", true, TIXML_ENCODING_LEGACY,
        "a sequence cut by the end of the text, which TinyXML reads past as UTF-8"},
-      {deepest, true, TIXML_ENCODING_UNKNOWN, "as deep as allowed"},
-      {tooDeep, false, TIXML_ENCODING_UNKNOWN, "one level deeper"},
-      {Repeat("<a>", 100000), false, TIXML_ENCODING_UNKNOWN, "a hundred thousand levels"},
-      {Repeat("<a>&#x</a>x;", 300), false, TIXML_ENCODING_UNKNOWN,
+      {deepest, true, TIXML_ENCODING_UTF8, "as deep as allowed"},
+      {tooDeep, false, TIXML_ENCODING_UTF8, "one level deeper"},
+      {Repeat("<a>", 100000), false, TIXML_ENCODING_UTF8, "a hundred thousand levels"},
+      {Repeat("<a>&#x</a>x;", 300), false, TIXML_ENCODING_UTF8,
        "end tags hidden in character references"},
-      {"<a/>" + std::string(1, '\0') + tooDeep, true, TIXML_ENCODING_UNKNOWN,
+      {"<a/>" + std::string(1, '\0') + tooDeep, true, TIXML_ENCODING_UTF8,
        "TinyXML stops at the first NUL"},
-      {"<a><!--" + tooDeep + "--></a>", true, TIXML_ENCODING_UNKNOWN, "depth inside a comment"},
-      {"\xC3\xA9" + std::string(1, '\0') + "\xE9", true, TIXML_ENCODING_UNKNOWN,
+      {"<a><!--" + tooDeep + "--></a>", true, TIXML_ENCODING_UTF8, "depth inside a comment"},
+      {"\xC3\xA9" + std::string(1, '\0') + "\xE9", true, TIXML_ENCODING_UTF8,
        "the encoding is judged on what TinyXML reads"},
   };
   for (const Case& c : cases) {
@@ -45,6 +47,7 @@ TEST(XmlScreen, ScreensFilesByDepthAndEncoding) {
     XmlScreen screen = ScreenXmlFile(c.bytes.data(), c.bytes.size());
     EXPECT_EQ(screen.accept, c.accept);
     EXPECT_EQ(screen.encoding, c.encoding);
+    EXPECT_EQ(screen.utf8, c.encoding == TIXML_ENCODING_UTF8);
   }
 }
 
@@ -62,26 +65,6 @@ TEST(XmlScreen, NormalisesLineEndsAsTinyXmlLoads) {
   };
   for (const auto& [bytes, text] : cases)
     EXPECT_EQ(NormaliseLineEnds(bytes.data(), bytes.size()), text);
-}
-
-TEST(XmlScreen, RecognisesUtf8) {
-  const std::pair<std::string, bool> cases[] = {
-      {"", true},
-      {"plain", true},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBB\xBF", true},
-      {"caf\xE9", false},                 // ANSI byte
-      {"\xC3", false},                    // truncated
-      {"\xE2\x82", false},                // truncated
-      {"\x80", false},                    // stray continuation byte
-      {"\xC0\xAF", false},                // overlong
-      {"\xE0\x80\xAF", false},            // overlong
-      {"\xED\xA0\x80", false},            // surrogate
-      {"\xF4\x90\x80\x80", false},        // past U+10FFFF
-      {"\xF5\x80\x80\x80", false},        // never a lead byte
-      {"\xE2\x28\xA1", false},            // bad continuation
-  };
-  for (const auto& [bytes, utf8] : cases)
-    EXPECT_EQ(IsUtf8(bytes.data(), bytes.size()), utf8) << bytes;
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ void PrintFile(const std::wstring& path) {
   size_t got;
   while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
   fclose(file);
-  // The file is in the ANSI code page; the console gets UTF-8.
+  // The file is UTF-8, as its declaration says.
   std::wstring text(bytes.size(), L'\0');
-  text.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, bytes.data(),
+  text.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(),
                                                       static_cast<int>(bytes.size()), text.data(),
                                                       static_cast<int>(text.size()))));
   size_t start = 0;
@@ -58,7 +58,8 @@ void RunXmlDemo(const DemoContext& ctx) {
     void** title = create.AddElementNode(project, U(L"title"));
     create.AddElementValue(title, U(L"Caf\u00E9 & \"Cr\u00E8me\""));
     void** clips = create.AddElementNode(project, U(L"clips"));
-    const wchar_t* names[] = {L"intro.mp4", L"scene <2>.mov", L"outro.wmv"};
+    // Names in any script: the file holds them as UTF-8.
+    const wchar_t* names[] = {L"intro.mp4", L"scene <2>.mov", L"\u00FCber \u6620\u50CF.wmv"};
     for (int i = 0; i < 3; ++i) {
       void** clip = create.AddElementNode(clips, U(L"clip"));
       create.AddAttributeValue(clip, U(L"id"), U(std::to_wstring(i + 1)));

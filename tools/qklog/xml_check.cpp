@@ -14,7 +14,8 @@ const char kUsage[] =
     "usage: qklog xml check FILE\n"
     "Says whether the library's XML reader (XMLParse::Load) accepts FILE, and if\n"
     "not, why: its size, its nesting depth (at most 256 elements), its encoding,\n"
-    "or TinyXML's error with line and column.\n"
+    "or TinyXML's error with line and column. Also says how its text is read:\n"
+    "as UTF-8 when it is UTF-8, else byte by byte in the ANSI code page.\n"
     "Exit: 0 accepted, 1 refused, 2 bad usage or unreadable file.\n";
 
 // What the loader reads whole into memory; larger files are not worth a try.
@@ -27,12 +28,13 @@ std::string RefusalReason(const std::string& bytes, std::string* notes) {
   if (bytes.empty()) return "the file is empty";
   const std::string text = NormaliseLineEnds(bytes.data(), bytes.size());
   XmlScreen screen = ScreenXmlText(text);
-  bool utf8 = IsUtf8(bytes.data(), bytes.size());
-  if (!utf8) *notes += "encoding: not UTF-8, read byte by byte in the ANSI code page\n";
+  // Judged on the text that is parsed: bytes after a NUL play no part.
+  *notes += screen.utf8 ? "encoding: UTF-8, read as UTF-8\n"
+                        : "encoding: not UTF-8, read byte by byte in the ANSI code page\n";
   if (!screen.accept) {
     return "elements nest deeper than " + std::to_string(kMaxXmlDepth) + " levels (the reader's limit)";
   }
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 && !utf8) {
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 && !screen.utf8) {
     return "encoding: it begins with a UTF-8 byte-order mark but is not UTF-8";
   }
   if (text.size() < bytes.size() && bytes.find('\0') != std::string::npos) {
