@@ -14,6 +14,8 @@
 #include "qk_xml.h"
 #include "support/temp_dir.h"
 #include "xml/xml_load.h"
+#include "xml/xml_text.h"
+#include "xml/xml_utf8.h"
 #include "xml/xml_test_support.h"
 
 using qktest::TempDir;
@@ -150,14 +152,16 @@ void Walk(Reader& r, void** node, int depth, std::wstring* said) {
 std::wstring WalkFile(Reader& r, const std::string& bytes) {
   std::string text = bytes;
   TiXmlDocument document;
-  ParseXmlFileBytes(&text, &document);
+  ParseXmlFileBytes(&text, &document, AnsiTextToUtf8);
   std::wstring said;
   const TiXmlElement* root = document.RootElement();
   if (root == nullptr) return L"no root\n";
   Out rootName;
   // The root's name converted as the interface converts it.
-  std::wstring name;
-  for (const char* c = root->Value(); *c; ++c) name += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+  const std::string utf8 = root->Value();
+  std::u16string units(utf8.size(), u'\0');
+  units.resize(DecodeUtf8(utf8.data(), utf8.size(), &units[0], units.size()));
+  const std::wstring name(units.begin(), units.end());
   void** top = r.Node(nullptr, U(name), 7);
   if (top == nullptr) return L"root not found\n";
   Walk(r, top, 0, &said);
