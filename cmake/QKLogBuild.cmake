@@ -56,3 +56,13 @@ function(qklog_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 300 ${fixture})
 endfunction()
+
+# The real fault dumps the dump reader's tests and benchmark read: made under
+# Wine by the cross build's make_fault_dumps test (tests/dump); a native build
+# reads those of the cross build beside it (scripts/run-tests.sh builds that first).
+if(WIN32)
+  set(QKLOG_FAULT_DUMPS_DIR ${CMAKE_BINARY_DIR}/fault-dumps)
+else()
+  set(QKLOG_CROSS_BUILD_DIR ${CMAKE_BINARY_DIR}/../cross CACHE PATH "The cross build whose fault dumps native tests read")
+  set(QKLOG_FAULT_DUMPS_DIR ${QKLOG_CROSS_BUILD_DIR}/fault-dumps)
+endif()
