@@ -1,5 +1,8 @@
 #include "dump_file.h"
 
+#include <fstream>
+#include <system_error>
+
 #include "command_line.h"
 #include "input_file.h"
 
@@ -44,10 +47,22 @@ uint32_t DumpFile::ProcessId() const {
 }
 
 int ReadDumpFile(const std::filesystem::path& path, DumpFile* file) {
-  std::string bytes;
-  int status = ReadInputFile(path.u8string(), kMaxDumpBytes, &bytes);
+  int status = CheckInputFile(path.u8string());
   if (status != kExitOk) return status;
-  file->bytes.assign(bytes.begin(), bytes.end());
+  std::error_code ec;
+  uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxDumpBytes) {
+    ReportError(path.u8string(), ec ? "cannot find its size" : "too large (" + std::to_string(size) + " bytes)");
+    return kExitBadInput;
+  }
+  // One read into a buffer of the file's size: a dump is read whole, and a
+  // character-wise copy took most of qklog's time on a 400 KB dump.
+  std::ifstream in(path, std::ios::binary);
+  file->bytes.resize(static_cast<size_t>(size));
+  if (!in || !in.read(reinterpret_cast<char*>(file->bytes.data()), static_cast<std::streamsize>(size))) {
+    ReportError(path.u8string(), "cannot read the file");
+    return kExitBadInput;
+  }
   file->dump = minidump::Parse(ByteView(file->bytes.data(), file->bytes.size()));
   file->name = ParseDumpName(path.filename().u8string());
   if (!file->dump.valid) {
