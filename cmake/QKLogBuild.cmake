@@ -28,12 +28,13 @@ function(qklog_sources)
   endif()
 endfunction()
 
-# qklog_test(<name> [PORTABLE] SOURCES <files>... [LIBS <libs>...] [DLL])
+# qklog_test(<name> [PORTABLE] SOURCES <files>... [LIBS <libs>...] [DLL] [FIXTURE <name>])
 # One GoogleTest program. PORTABLE programs are also built natively. DLL makes
 # the program a process-scenario host (tests/support/scenario.h): its children
-# load copies of QK_Log.dll.
+# load copies of QK_Log.dll. FIXTURE names a test fixture the tests need
+# (made by a FIXTURES_SETUP test).
 function(qklog_test name)
-  cmake_parse_arguments(ARG "PORTABLE;DLL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "PORTABLE;DLL" "FIXTURE" "SOURCES;LIBS" ${ARGN})
   if(NOT WIN32 AND NOT ARG_PORTABLE)
     return()
   endif()
@@ -48,6 +49,20 @@ function(qklog_test name)
   if(WIN32)
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
   endif()
+  set(fixture)
+  if(ARG_FIXTURE)
+    set(fixture FIXTURES_REQUIRED ${ARG_FIXTURE})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 ${fixture})
 endfunction()
+
+# The real fault dumps the dump reader's tests and benchmark read: made under
+# Wine by the cross build's make_fault_dumps test (tests/dump); a native build
+# reads those of the cross build beside it (scripts/run-tests.sh builds that first).
+if(WIN32)
+  set(QKLOG_FAULT_DUMPS_DIR ${CMAKE_BINARY_DIR}/fault-dumps)
+else()
+  set(QKLOG_CROSS_BUILD_DIR ${CMAKE_BINARY_DIR}/../cross CACHE PATH "The cross build whose fault dumps native tests read")
+  set(QKLOG_FAULT_DUMPS_DIR ${QKLOG_CROSS_BUILD_DIR}/fault-dumps)
+endif()

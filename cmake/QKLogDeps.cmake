@@ -34,6 +34,14 @@ else()
     INTERFACE_COMPILE_DEFINITIONS TIXML_USE_STL)
 endif()
 
+# nlohmann/json (header-only, Debian's nlohmann-json3-dev) for the support
+# tool's JSON. The set-up script gives its headers a folder of their own, so
+# that the cross compiler never sees the host's /usr/include.
+set(QKLOG_JSON_INCLUDE_DIR ${QKLOG_DEPS_DIR}/json/include)
+if(NOT EXISTS ${QKLOG_JSON_INCLUDE_DIR}/nlohmann/json.hpp)
+  message(FATAL_ERROR "nlohmann/json.hpp not found in ${QKLOG_JSON_INCLUDE_DIR}: run scripts/setup.sh")
+endif()
+
 if(QKLOG_BUILD_TESTS)
   if(WIN32)
     # GoogleTest from Debian's sources, built with the cross compiler.

@@ -25,7 +25,9 @@ ctest --test-dir "$cross" --output-on-failure -j "$jobs" || status=1
 stop_wine
 trap - EXIT
 
-cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQKLOG_BUILD_BENCH=OFF
+# The native tests of the dump reader read the fault dumps the cross tests made.
+cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQKLOG_BUILD_BENCH=OFF \
+  -DQKLOG_CROSS_BUILD_DIR="$(cd "$cross" && pwd)"
 cmake --build "$native" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$native" --output-on-failure -j "$jobs" --no-tests=ignore || status=1

@@ -21,6 +21,7 @@ demo_packages=(
   g++-mingw-w64-x86-64-posix
   gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64
+  nlohmann-json3-dev  # JSON of the support tool (header-only; see below)
   wine64
   libgtest-dev
   googletest
@@ -55,8 +56,8 @@ test_packages=(
 )
 
 case "${1:-}" in
-  "") packages=("${demo_packages[@]}" "${test_packages[@]}"); what="demo and tests" ;;
-  --demo) packages=("${demo_packages[@]}"); what="demo" ;;
+  "") packages=("${demo_packages[@]}" "${test_packages[@]}"); what="demo and tests"; mode_demo= ;;
+  --demo) packages=("${demo_packages[@]}"); what="demo"; mode_demo=1 ;;
   *) echo "usage: $0 [--demo]" >&2; exit 2 ;;
 esac
 
@@ -126,6 +127,30 @@ if [ ! -f "$DEPS_DIR/tinyxml/tinyxml.h" ]; then
   rm -rf "$DEPS_DIR/tinyxml"
   mv "$src" "$DEPS_DIR/tinyxml"
   rm -rf "$DEPS_DIR/tinyxml.tmp"
+fi
+
+# nlohmann/json's headers in a folder of their own: the cross build names it
+# alone, never the host's /usr/include.
+json_link="$DEPS_DIR/json/include/nlohmann"
+if [ ! -e "$json_link/json.hpp" ]; then
+  echo "setup: linking nlohmann/json's headers into $DEPS_DIR/json/include"
+  mkdir -p "$DEPS_DIR/json/include"
+  ln -sfn /usr/include/nlohmann "$json_link"
+fi
+
+if [ -z "$mode_demo" ]; then
+  # Breakpad's prebuilt minidump_stackwalk (npm package "minidump"), the
+  # reference the dump reader's tests and benchmark compare with. Its install
+  # scripts are not run: the binaries ship in the package.
+  breakpad_dir="$DEPS_DIR/breakpad"
+  if [ ! -x "$breakpad_dir/node_modules/minidump/bin/linux-x64/minidump_stackwalk" ]; then
+    # Debian's npm, unless the machine has an npm already (Node.js packages
+    # from elsewhere bring their own and conflict with Debian's).
+    command -v npm >/dev/null || apt-get install -y --no-install-recommends npm
+    echo "setup: installing the npm package minidump into $breakpad_dir"
+    mkdir -p "$breakpad_dir"
+    ( cd "$breakpad_dir" && npm install --ignore-scripts --no-audit --no-fund minidump )
+  fi
 fi
 
 echo "setup: ready for the $what (TinyXML sources in $DEPS_DIR/tinyxml)"

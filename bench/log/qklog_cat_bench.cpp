@@ -3,9 +3,6 @@
 // files, both run as processes with their output thrown away, best of five.
 // Also the reader alone, in this process, for the figure without process
 // start and file reading.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,10 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_process.h"
 #include "bench_support.h"
 #include "log/log_reader.h"
-
-extern char** environ;
 
 namespace {
 
@@ -65,23 +61,6 @@ std::string FullLog(int hour, uint64_t limit, unsigned* seed) {
   return bytes;
 }
 
-double RunQuietly(const std::vector<std::string>& command) {
-  return bench::Seconds([&] {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = command;
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = 1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    if (status != 0) std::fprintf(stderr, "%s failed (status %d)\n", argv[0], status);
-  });
-}
-
 }  // namespace
 
 int main() {
@@ -110,8 +89,8 @@ int main() {
   const std::vector<std::string> cat = {QKLOG_TOOL_PATH, "log", "cat", folder.string()};
   double iconvSeconds = 1e300, catSeconds = 1e300;
   for (int round = 0; round < 5; ++round) {  // interleaved, so both see the same machine
-    iconvSeconds = std::min(iconvSeconds, RunQuietly(iconv));
-    catSeconds = std::min(catSeconds, RunQuietly(cat));
+    iconvSeconds = std::min(iconvSeconds, bench::RunQuietly(iconv));
+    catSeconds = std::min(catSeconds, bench::RunQuietly(cat));
   }
   bench::PrintRate("iconv -f UTF-16LE -t UTF-8 (baseline)", total, iconvSeconds);
   bench::PrintRate("qklog log cat", total, catSeconds);

@@ -15,10 +15,6 @@ void WriteFaultDump(const wchar_t* dumpPath, EXCEPTION_POINTERS* pointers, DWORD
 // file at reportPath (created when missing).
 void AppendFaultReport(const wchar_t* reportPath, DWORD exceptionCode);
 
-// The description the fault report gives an exception code ("Unknow code ."
-// for codes it does not know).
-const char* ExceptionCodeDescription(DWORD exceptionCode);
-
 // The fault box's text: capacity units at most, the NUL included; longer text
 // is cut.
 void FormatFaultMessage(wchar_t* message, size_t capacity, const wchar_t* reportPath,

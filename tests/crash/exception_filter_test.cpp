@@ -1,4 +1,4 @@
-// Also covers fault_files.cpp.
+// Also covers fault_files.cpp, exception_codes.cpp.
 // The exported exception filter and the fault files it can write.
 #include <windows.h>
 

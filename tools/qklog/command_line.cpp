@@ -33,14 +33,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, const std::set<std::
       }
       line->flags.insert(name == "-h" ? "--help" : name);
     } else if (valueOptions.count(name)) {
-      if (hasInline) {
-        line->values[name] = inlineValue;
-      } else if (i + 1 < args.size()) {
-        line->values[name] = args[++i];
-      } else {
+      if (!hasInline && i + 1 == args.size()) {
         *error = "option " + name + " needs a value";
         return false;
       }
+      const std::string& value = hasInline ? inlineValue : args[++i];
+      line->values[name] = value;
+      line->repeated[name].push_back(value);
     } else {
       *error = "unknown option " + arg;
       return false;

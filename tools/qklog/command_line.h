@@ -15,13 +15,18 @@ constexpr int kExitBadInput = 2;  // bad usage or unreadable input
 
 struct CommandLine {
   std::vector<std::string> positional;
-  std::map<std::string, std::string> values;  // options that take a value
+  std::map<std::string, std::string> values;  // options that take a value: the last one given
+  std::map<std::string, std::vector<std::string>> repeated;  // ... and every one, in order
   std::set<std::string> flags;                // options that do not
 
   bool Has(const std::string& option) const { return flags.count(option) || values.count(option); }
   std::string Value(const std::string& option) const {
     auto it = values.find(option);
     return it == values.end() ? std::string() : it->second;
+  }
+  std::vector<std::string> All(const std::string& option) const {
+    auto it = repeated.find(option);
+    return it == repeated.end() ? std::vector<std::string>() : it->second;
   }
 };
 

@@ -16,3 +16,5 @@ int XmpInjectCommand(const Args& args);
 int Md5Command(const Args& args);
 int Base64Command(const Args& args);
 int XmlCheckCommand(const Args& args);
+int DumpShowCommand(const Args& args);
+int DumpListCommand(const Args& args);

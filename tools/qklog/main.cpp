@@ -21,6 +21,8 @@ const char kUsage[] =
     "  md5 [-c LIST] [FILE...] MD5 digests in md5sum's format, or checks a list\n"
     "  base64 [-d] [FILE]     Base64 encoding or decoding (standard input without FILE)\n"
     "  xml check FILE         whether the library's XML reader accepts the file, and why not\n"
+    "  dump show FILE.dmp     a fault dump: exception, walked stack, modules, the log before it\n"
+    "  dump list FOLDER       the fault dumps of a folder, one line each\n"
     "Every command takes --help. Exit: 0 success, 1 not found or no match,\n"
     "2 bad usage or unreadable input.\n";
 
@@ -35,7 +37,8 @@ const Command kCommands[] = {
     {"asf", "list", AsfListCommand},    {"xmp", "show", XmpShowCommand},
     {"xmp", "write", XmpWriteCommand},  {"xmp", "inject", XmpInjectCommand},
     {"md5", nullptr, Md5Command},       {"base64", nullptr, Base64Command},
-    {"xml", "check", XmlCheckCommand},
+    {"xml", "check", XmlCheckCommand},  {"dump", "show", DumpShowCommand},
+    {"dump", "list", DumpListCommand},
 };
 
 int Run(int argc, char** argv) {

@@ -1,0 +1,45 @@
+// The x86-64 stack walk of one thread of a dump. Frame 0 is the context the
+// caller gives (for the faulting thread, the exception's context). Each
+// further frame comes from the module's own unwind information when its PE
+// file is at hand ("cfi"), otherwise from a scan of the stack for a value
+// that points into a module's code ("scan"), as Breakpad does without
+// symbol files.
+//
+// The walk is bounded: at most kMaxFrames frames, and it stops when the stack
+// pointer does not grow, when a return address is 0, or when the stack
+// cannot be read further.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dump/cpu_context.h"
+#include "dump/minidump.h"
+#include "dump/pe_image.h"
+
+constexpr size_t kMaxFrames = 1024;
+
+enum class FrameTrust { kContext, kCfi, kScan };
+
+// "context", "cfi", "scan".
+const char* FrameTrustName(FrameTrust trust);
+
+struct StackFrame {
+  uint64_t pc = 0;   // the instruction (frame 0) or the return address
+  uint64_t rsp = 0;
+  FrameTrust trust = FrameTrust::kContext;
+  const minidump::Module* module = nullptr;  // null: the address is in no module
+};
+
+struct StackWalk {
+  std::vector<StackFrame> frames;
+  std::string end;  // why the walk stopped where it did
+};
+
+// The PE image of a module, when its file is at hand; null otherwise.
+using ImageLookup = std::function<const PeImage*(const minidump::Module&)>;
+
+StackWalk WalkStack(const minidump::Minidump& dump, const minidump::Thread* thread,
+                    const CpuContext& start, const ImageLookup& images);

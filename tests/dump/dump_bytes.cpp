@@ -1,0 +1,133 @@
+#include "dump_bytes.h"
+
+#include <fstream>
+#include <iterator>
+
+#if defined(_WIN32)
+#include "support/scenario.h"
+#endif
+
+namespace dumptest {
+
+namespace fs = std::filesystem;
+
+void PutU16(Bytes* bytes, size_t at, uint16_t value) {
+  for (int i = 0; i < 2; ++i) (*bytes)[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+void PutU32(Bytes* bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+void PutU64(Bytes* bytes, size_t at, uint64_t value) {
+  for (int i = 0; i < 8; ++i) (*bytes)[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+void AppendU32(Bytes* bytes, uint32_t value) {
+  bytes->resize(bytes->size() + 4);
+  PutU32(bytes, bytes->size() - 4, value);
+}
+void AppendU64(Bytes* bytes, uint64_t value) {
+  bytes->resize(bytes->size() + 8);
+  PutU64(bytes, bytes->size() - 8, value);
+}
+
+DumpBuilder::DumpBuilder() = default;
+
+uint32_t DumpBuilder::Data(const Bytes& data) {
+  body_.resize((body_.size() + 7) & ~size_t{7});
+  uint32_t rva = kBodyStart + static_cast<uint32_t>(body_.size());
+  body_.insert(body_.end(), data.begin(), data.end());
+  return rva;
+}
+
+void DumpBuilder::Stream(uint32_t type, const Bytes& data) {
+  uint32_t rva = Data(data);
+  entries_.push_back({type, static_cast<uint32_t>(data.size()), rva});
+}
+
+void DumpBuilder::RawEntry(uint32_t type, uint32_t size, uint32_t rva) { entries_.push_back({type, size, rva}); }
+
+Bytes DumpBuilder::Build() const {
+  Bytes out(kBodyStart, 0);
+  PutU32(&out, 0, 0x504D444D);
+  PutU32(&out, 4, 0xA793);
+  PutU32(&out, 8, static_cast<uint32_t>(entries_.size()));
+  PutU32(&out, 12, 32);
+  for (size_t i = 0; i < entries_.size() && i < 16; ++i) {
+    PutU32(&out, 32 + 12 * i, entries_[i].type);
+    PutU32(&out, 36 + 12 * i, entries_[i].size);
+    PutU32(&out, 40 + 12 * i, entries_[i].rva);
+  }
+  out.insert(out.end(), body_.begin(), body_.end());
+  return out;
+}
+
+Bytes Context(uint64_t rip, uint64_t rsp, uint64_t rbp) {
+  Bytes context(0x4d0, 0);
+  PutU32(&context, 0x30, 0x10000B);  // CONTEXT_AMD64 | CONTROL | INTEGER
+  PutU64(&context, 0x98, rsp);
+  PutU64(&context, 0xa0, rbp);
+  PutU64(&context, 0xf8, rip);
+  return context;
+}
+
+Bytes MakePe(uint32_t sizeOfImage, uint32_t timeStamp, const Bytes& section, uint32_t pdataRva,
+             uint32_t pdataCount) {
+  constexpr uint32_t kPeAt = 0x40, kOptionalSize = 240, kFileAlign = 0x200;
+  uint32_t optional = kPeAt + 24, sections = optional + kOptionalSize;
+  uint32_t rawSize = static_cast<uint32_t>((section.size() + kFileAlign - 1) / kFileAlign * kFileAlign);
+  Bytes pe(kFileAlign + rawSize, 0);
+  PutU16(&pe, 0, 0x5A4D);
+  PutU32(&pe, 0x3C, kPeAt);
+  PutU32(&pe, kPeAt, 0x4550);
+  PutU16(&pe, kPeAt + 4, 0x8664);
+  PutU16(&pe, kPeAt + 6, 1);
+  PutU32(&pe, kPeAt + 8, timeStamp);
+  PutU16(&pe, kPeAt + 20, kOptionalSize);
+  PutU16(&pe, optional, 0x20B);
+  PutU32(&pe, optional + 56, sizeOfImage);
+  PutU32(&pe, optional + 108, 16);
+  PutU32(&pe, optional + 112 + 8 * 3, pdataRva);
+  PutU32(&pe, optional + 116 + 8 * 3, pdataCount * 12);
+  const char name[8] = ".text";
+  for (int i = 0; i < 8; ++i) pe[sections + i] = static_cast<uint8_t>(name[i]);
+  PutU32(&pe, sections + 8, static_cast<uint32_t>(section.size()));
+  PutU32(&pe, sections + 12, kSectionRva);
+  PutU32(&pe, sections + 16, rawSize);
+  PutU32(&pe, sections + 20, kFileAlign);
+  PutU32(&pe, sections + 36, 0x60000020);  // code, execute, read
+  std::copy(section.begin(), section.end(), pe.begin() + kFileAlign);
+  return pe;
+}
+
+fs::path FaultDumpsRoot() {
+#if defined(_WIN32)
+  return qktest::BuildOutputPath(QKLOG_FAULT_DUMPS);
+#else
+  return fs::path(QKLOG_FAULT_DUMPS);
+#endif
+}
+
+fs::path FaultDumpFolder(const std::string& kind) { return FaultDumpsRoot() / kind; }
+
+fs::path FaultDump(const std::string& kind) {
+  std::error_code ec;
+  for (fs::directory_iterator it(FaultDumpFolder(kind) / "Log", ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == ".dmp") return it->path();
+  }
+  return fs::path();
+}
+
+std::string HostValue(const std::string& kind, const std::string& name) {
+  std::ifstream in(FaultDumpFolder(kind) / "host.out");
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, name.size() + 1, name + "=") == 0) return line.substr(name.size() + 1);
+  }
+  return "";
+}
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace dumptest

@@ -1,0 +1,71 @@
+// Small files made byte by byte for the dump reader's tests: minidumps with
+// chosen streams, PE images with chosen unwind information, and the real
+// dumps the fault host left (fault_host.cpp, made by make_fault_dumps.sh).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dumptest {
+
+using Bytes = std::vector<uint8_t>;
+
+void PutU16(Bytes* bytes, size_t at, uint16_t value);
+void PutU32(Bytes* bytes, size_t at, uint32_t value);
+void PutU64(Bytes* bytes, size_t at, uint64_t value);
+void AppendU32(Bytes* bytes, uint32_t value);
+void AppendU64(Bytes* bytes, uint64_t value);
+
+// A minidump assembled from streams: the header, the directory right after
+// it, then each stream's bytes. `rva` of a stream is known once added, so
+// streams can point at data added before them.
+class DumpBuilder {
+ public:
+  DumpBuilder();
+  // Appends raw data (aligned to 8) and returns its offset.
+  uint32_t Data(const Bytes& data);
+  void Stream(uint32_t type, const Bytes& data);
+  // Directory entry pointing anywhere (for damaged dumps).
+  void RawEntry(uint32_t type, uint32_t size, uint32_t rva);
+  Bytes Build() const;
+
+ private:
+  struct Entry { uint32_t type, size, rva; };
+  Bytes body_;  // everything after the header and directory, laid out from kBodyStart
+  std::vector<Entry> entries_;
+};
+
+// Offset in a built dump where the data after the directory starts (room for
+// 16 directory entries).
+constexpr uint32_t kBodyStart = 32 + 16 * 12;
+
+// An AMD64 context with the given rip and rsp (other registers as given).
+Bytes Context(uint64_t rip, uint64_t rsp, uint64_t rbp = 0);
+
+// A minimal PE32+ image with one executable section at rva 0x1000: `pdata`
+// entries (begin, end, unwind rva) and `section` bytes, placed at the start
+// of the section; the exception directory points at the pdata placed at
+// `pdataRva`.
+struct PeFunction {
+  uint32_t begin, end, unwindInfo;
+};
+Bytes MakePe(uint32_t sizeOfImage, uint32_t timeStamp, const Bytes& section, uint32_t pdataRva,
+             uint32_t pdataCount);
+
+constexpr uint32_t kSectionRva = 0x1000;
+
+// Where the cross build's make_fault_dumps test leaves the real dumps, as this
+// program sees it.
+std::filesystem::path FaultDumpsRoot();
+// The real dump of a fault kind and its folder ("<dumps>/<kind>"); empty when
+// the cross build has not made it.
+std::filesystem::path FaultDumpFolder(const std::string& kind);
+std::filesystem::path FaultDump(const std::string& kind);
+// The value of "name=value" in the host's output (host.out).
+std::string HostValue(const std::string& kind, const std::string& name);
+
+Bytes ReadFile(const std::filesystem::path& path);
+
+}  // namespace dumptest

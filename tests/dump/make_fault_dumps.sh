@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Makes the real dumps the dump reader's tests read: the fault host runs once
+# per fault kind, in parallel, each in a folder of its own with a copy of
+# QK_Log.dll, and leaves Log/ with the process log, FaultReport.txt and the
+# dump. What the host printed (its thread ids, the fault address) is kept in
+# host.out beside it.
+#   make_fault_dumps.sh <emulator> <fault_host.exe> <QK_Log.dll> <output folder>
+set -euo pipefail
+emulator=$1 host=$2 dll=$3 out=$4
+kinds=(null_write unmapped_read divide_by_zero illegal_instruction)
+
+mkdir -p "$out"
+pids=()
+for kind in "${kinds[@]}"; do
+  dir=$out/$kind
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp "$host" "$dll" "$dir/"
+  # The host ends by its fault (a non-zero status); Wine's debugger adds its
+  # own report of it to the output.
+  ( cd "$dir" && code=0 && { "$emulator" "./$(basename "$host")" "$kind" </dev/null >host.out 2>host.err || code=$?; }
+    echo "$code" >host.status ) &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+
+status=0
+for kind in "${kinds[@]}"; do
+  dump=$(find "$out/$kind/Log" -maxdepth 1 -name '*_Fault_*.dmp' -size +0 2>/dev/null | head -n 1)
+  if [ -z "$dump" ]; then
+    echo "no dump written for $kind (host exit status $(cat "$out/$kind/host.status"))" >&2
+    sed 's/^/  /' "$out/$kind/host.out" "$out/$kind/host.err" >&2 || true
+    status=1
+  else
+    echo "$kind: $dump ($(stat -c %s "$dump") bytes)"
+  fi
+done
+exit $status

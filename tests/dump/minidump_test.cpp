@@ -1,0 +1,249 @@
+// Also covers cpu_context.cpp, access_detail.cpp, system_text.cpp
+#include "dump/minidump.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "dump/access_detail.h"
+#include "dump/dump_analysis.h"
+#include "dump/system_text.h"
+#include "dump_bytes.h"
+
+namespace {
+
+using dumptest::AppendU32;
+using dumptest::AppendU64;
+using dumptest::Bytes;
+using dumptest::DumpBuilder;
+
+minidump::Minidump ParseBytes(const Bytes& bytes) { return minidump::Parse(ByteView(bytes.data(), bytes.size())); }
+
+bool HasProblem(const minidump::Minidump& dump, const std::string& part) {
+  return std::any_of(dump.problems.begin(), dump.problems.end(),
+                     [&](const std::string& problem) { return problem.find(part) != std::string::npos; });
+}
+
+std::string Problems(const minidump::Minidump& dump) {
+  std::string all;
+  for (const std::string& problem : dump.problems) all += problem + "; ";
+  return all;
+}
+
+Bytes ThreadList(const std::vector<std::pair<uint32_t, uint32_t>>& idAndContextRva, uint32_t claimed) {
+  Bytes list;
+  AppendU32(&list, claimed);
+  for (auto [id, contextRva] : idAndContextRva) {
+    size_t at = list.size();
+    list.resize(at + 48, 0);
+    dumptest::PutU32(&list, at, id);
+    dumptest::PutU32(&list, at + 40, contextRva ? 0x4d0 : 0);
+    dumptest::PutU32(&list, at + 44, contextRva);
+  }
+  return list;
+}
+
+Bytes MemoryList(const std::vector<std::tuple<uint64_t, uint32_t, uint32_t>>& ranges) {
+  Bytes list;
+  AppendU32(&list, static_cast<uint32_t>(ranges.size()));
+  for (auto [start, size, rva] : ranges) {
+    AppendU64(&list, start);
+    AppendU32(&list, size);
+    AppendU32(&list, rva);
+  }
+  return list;
+}
+
+// A well-formed small dump: one thread with a context, an exception on it,
+// one memory range.
+Bytes GoodDump() {
+  DumpBuilder builder;
+  uint32_t context = builder.Data(dumptest::Context(0x401000, 0x10000));
+  uint32_t stack = builder.Data(Bytes(64, 0xAB));
+  builder.Stream(minidump::kThreadListStream, ThreadList({{77, context}}, 1));
+  builder.Stream(minidump::kMemoryListStream, MemoryList({{0x10000, 64, stack}}));
+  Bytes exception(168, 0);
+  dumptest::PutU32(&exception, 0, 77);
+  dumptest::PutU32(&exception, 8, 0xC0000005);
+  dumptest::PutU64(&exception, 24, 0x401000);
+  dumptest::PutU32(&exception, 32, 2);
+  dumptest::PutU64(&exception, 40, 1);
+  dumptest::PutU64(&exception, 48, 0x10);
+  dumptest::PutU32(&exception, 160, 0x4d0);
+  dumptest::PutU32(&exception, 164, context);
+  builder.Stream(minidump::kExceptionStream, exception);
+  return builder.Build();
+}
+
+TEST(Minidump, ReadsAWellFormedDumpWithoutProblems) {
+  Bytes bytes = GoodDump();
+  minidump::Minidump dump = ParseBytes(bytes);
+  ASSERT_TRUE(dump.valid);
+  EXPECT_TRUE(dump.problems.empty()) << Problems(dump);
+  ASSERT_EQ(dump.threads.size(), 1u);
+  EXPECT_EQ(dump.threads[0].id, 77u);
+  ASSERT_TRUE(dump.threads[0].context);
+  EXPECT_EQ(dump.threads[0].context->rip, 0x401000u);
+  ASSERT_TRUE(dump.exception);
+  AccessDetail detail = AccessViolationDetail(dump.exception->code, dump.exception->parameters);
+  EXPECT_TRUE(detail.present);
+  EXPECT_STREQ(detail.kind, "write");
+  EXPECT_EQ(detail.address, 0x10u);
+  uint64_t value = 0;
+  EXPECT_TRUE(dump.ReadU64(0x10008, &value));
+  EXPECT_EQ(value, 0xABABABABABABABABu);
+  EXPECT_FALSE(dump.ReadU64(0x1003C, &value));  // straddles the end of the range
+}
+
+// Damaged input: what is read, and the reason given.
+struct BadDump {
+  const char* name;
+  Bytes bytes;
+  bool valid;          // the header still reads
+  const char* reason;  // part of a problem text
+};
+
+std::vector<BadDump> BadDumps() {
+  std::vector<BadDump> cases;
+  cases.push_back({"empty file", {}, false, "empty file"});
+  Bytes text(100, 'x');
+  cases.push_back({"not a dump", text, false, "not a minidump"});
+  Bytes wrongVersion = GoodDump();
+  dumptest::PutU32(&wrongVersion, 4, 0x1234);
+  cases.push_back({"unknown version", wrongVersion, false, "version"});
+  {
+    Bytes bytes = GoodDump();
+    dumptest::PutU32(&bytes, 12, 0x7FFFFFF0);  // the directory lies far past the end
+    cases.push_back({"directory past the end", bytes, true, "the stream directory at 0x7ffffff0 lies past the end"});
+  }
+  {
+    DumpBuilder builder;
+    builder.RawEntry(minidump::kThreadListStream, 480, 0x10000000);
+    cases.push_back({"stream past the end", builder.Build(), true, "lies past the end of the file"});
+  }
+  {
+    DumpBuilder builder;
+    builder.Stream(minidump::kThreadListStream, ThreadList({{1, 0}, {2, 0}}, 0xFFFFFFFF));
+    cases.push_back({"2^32-1 threads claimed", builder.Build(), true, "claims 4294967295 threads; room for 2"});
+  }
+  {
+    DumpBuilder builder;
+    uint32_t a = builder.Data(Bytes(64, 1)), b = builder.Data(Bytes(64, 2));
+    builder.Stream(minidump::kMemoryListStream, MemoryList({{0x1000, 64, a}, {0x1020, 64, b}}));
+    cases.push_back({"overlapping memory ranges", builder.Build(), true, "overlaps the range at 0x1000"});
+  }
+  {
+    DumpBuilder builder;
+    Bytes list;
+    AppendU64(&list, 1);
+    AppendU64(&list, 0x7FFFFFFF);  // the data of the 64-bit list lies past the end
+    AppendU64(&list, 0x1000);
+    AppendU64(&list, 0x1000);
+    builder.Stream(minidump::kMemory64ListStream, list);
+    cases.push_back({"memory64 data past the end", builder.Build(), true, "memory64 range at 0x1000"});
+  }
+  {
+    DumpBuilder builder;
+    Bytes modules;
+    AppendU32(&modules, 1);
+    modules.resize(4 + 108, 0);
+    dumptest::PutU64(&modules, 4, 0x400000);
+    dumptest::PutU32(&modules, 12, 0x1000);
+    dumptest::PutU32(&modules, 24, 0xFFFFFFF0);  // its name lies past the end
+    builder.Stream(minidump::kModuleListStream, modules);
+    cases.push_back({"module name past the end", builder.Build(), true, "module 0's name"});
+  }
+  {
+    DumpBuilder builder;
+    builder.Stream(minidump::kExceptionStream, Bytes(100, 0));
+    cases.push_back({"short exception stream", builder.Build(), true, "exception stream too short"});
+  }
+  {
+    DumpBuilder builder;
+    Bytes exception(168, 0);
+    dumptest::PutU32(&exception, 32, 1000);
+    builder.Stream(minidump::kExceptionStream, exception);
+    cases.push_back({"too many exception parameters", builder.Build(), true, "claims 1000 parameters"});
+  }
+  {
+    DumpBuilder builder;
+    uint32_t context = builder.Data(Bytes(0x100, 0));
+    builder.Stream(minidump::kThreadListStream, ThreadList({{5, context}}, 1));
+    Bytes bytes = builder.Build();
+    // The context's size as stored says 0x4d0; the file ends before that.
+    cases.push_back({"context cut short", bytes, true, "thread 5's context"});
+  }
+  return cases;
+}
+
+TEST(Minidump, DamagedInputGivesWhatCanBeReadAndAReason) {
+  for (const BadDump& bad : BadDumps()) {
+    SCOPED_TRACE(bad.name);
+    minidump::Minidump dump = ParseBytes(bad.bytes);
+    EXPECT_EQ(dump.valid, bad.valid);
+    EXPECT_TRUE(HasProblem(dump, bad.reason)) << Problems(dump);
+    // The walk copes with whatever was read.
+    ModuleFiles none({});
+    DumpAnalysis analysis = AnalyseDump(dump, &none, true);
+    EXPECT_LE(analysis.threads.size(), dump.threads.size() + 1);
+  }
+}
+
+TEST(Minidump, ClaimedThreadsBeyondTheStreamAreNotAllocated) {
+  DumpBuilder builder;
+  builder.Stream(minidump::kThreadListStream, ThreadList({{1, 0}, {2, 0}}, 0xFFFFFFFF));
+  Bytes bytes = builder.Build();
+  minidump::Minidump dump = ParseBytes(bytes);
+  EXPECT_EQ(dump.threads.size(), 2u);
+}
+
+TEST(SystemText, NamesTheWayMinidumpStackwalkDoes) {
+  minidump::SystemInfo system;
+  system.processorArchitecture = 9;
+  system.platformId = 2;
+  system.majorVersion = 6;
+  system.minorVersion = 1;
+  system.buildNumber = 7601;
+  system.servicePack = "Service Pack 1";
+  system.processorLevel = 6;
+  system.processorRevision = 0x5507;  // model 85, stepping 7
+  EXPECT_EQ(OsName(system), "Windows NT");
+  EXPECT_EQ(OsVersion(system), "6.1.7601 Service Pack 1");
+  EXPECT_EQ(CpuArch(system), "amd64");
+  EXPECT_EQ(CpuInfo(system), "family 6 model 85 stepping 7");
+  // x86 stores CPUID's vendor and signature instead.
+  system.processorArchitecture = 0;
+  system.cpuVendor = "GenuineIntel";
+  system.cpuVersion = 0x00050657;  // family 6, extended model 5, model 5, stepping 7
+  EXPECT_EQ(CpuArch(system), "x86");
+  EXPECT_EQ(CpuInfo(system), "GenuineIntel family 6 model 85 stepping 7");
+  minidump::Module module;
+  EXPECT_EQ(ModuleVersion(module), "");
+  module.hasVersion = true;
+  module.version[0] = 9, module.version[1] = 8, module.version[2] = 0, module.version[3] = 60;
+  EXPECT_EQ(ModuleVersion(module), "9.8.0.60");
+}
+
+// The real dumps, cut: at every 4 KiB and at every byte of the first 4 KiB.
+// Each cut either is refused as no dump or names what it could not read, and
+// nothing reads outside the bytes (the sanitizers watch the native run).
+TEST(Minidump, RealDumpCutAnywhereGivesAReason) {
+  std::filesystem::path path = dumptest::FaultDump("null_write");
+  ASSERT_FALSE(path.empty()) << "no real dump in " << dumptest::FaultDumpsRoot()
+                             << ": the cross build's make_fault_dumps test makes them";
+  Bytes whole = dumptest::ReadFile(path);
+  ModuleFiles files({dumptest::FaultDumpFolder("null_write")});
+  std::vector<size_t> cuts;
+  for (size_t size = 0; size < 4096 && size < whole.size(); ++size) cuts.push_back(size);
+  for (size_t size = 4096; size < whole.size(); size += 4096) cuts.push_back(size);
+  for (size_t size : cuts) {
+    // A copy of exactly `size` bytes, so that the sanitizers see any read past it.
+    Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+    minidump::Minidump dump = ParseBytes(cut);
+    ASSERT_FALSE(dump.problems.empty()) << "cut at " << size;
+    DumpAnalysis analysis = AnalyseDump(dump, &files, true);
+    for (const ThreadReport& thread : analysis.threads) ASSERT_LE(thread.frames.size(), kMaxFrames);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// qklog dump show and dump list on the real dumps the fault host left under
+// Wine (tests/dump/make_fault_dumps.sh), natively and as qklog.exe: the
+// walked stack with its names, the join with the process log, the JSON form,
+// and damaged dumps.
+// Also covers dump_show.cpp, dump_list.cpp, dump_json.cpp, dump_log_join.cpp, dump_file.cpp
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "dump/dump_bytes.h"
+#include "qklog/run_program.h"
+#include "support/log_text.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kKinds[] = {"null_write", "unmapped_read", "divide_by_zero", "illegal_instruction"};
+const char* const kExceptionNames[] = {"EXCEPTION_ACCESS_VIOLATION", "EXCEPTION_ACCESS_VIOLATION",
+                                       "EXCEPTION_INT_DIVIDE_BY_ZERO", "EXCEPTION_ILLEGAL_INSTRUCTION"};
+
+std::string Utf8(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += static_cast<char>(c);  // the host's records are ASCII
+  return out;
+}
+
+std::vector<std::string> OutputLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines of a section of `dump show`'s text: those after `title`, up to
+// the next line that does not start with two blanks.
+std::vector<std::string> Section(const std::string& text, const std::string& title) {
+  std::vector<std::string> lines = OutputLines(text), section;
+  bool inside = false;
+  for (const std::string& line : lines) {
+    if (inside && line.compare(0, 2, "  ") != 0) break;
+    if (inside) section.push_back(line.substr(2));
+    if (line.compare(0, title.size(), title) == 0) inside = true;
+  }
+  return section;
+}
+
+// The log records of the faulting thread, read from the log file itself (the
+// oracle the join is checked against): the last 20, as record lines.
+std::vector<std::string> LastRecordsOfThread(const std::string& kind, const std::string& thread, size_t count) {
+  std::vector<std::string> records;
+  for (const std::wstring& line : qktest::Lines(qktest::ReadLogText(dumptest::FaultDumpFolder(kind) / "Log" / "Log.txt"))) {
+    std::string text = Utf8(line);
+    if (text.find("#[" + thread + "]  ") != std::string::npos) records.push_back(text);
+  }
+  if (records.size() > count) records.erase(records.begin(), records.end() - static_cast<std::ptrdiff_t>(count));
+  return records;
+}
+
+std::string Arg(const fs::path& path) { return path.u8string(); }
+
+class DumpShow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* kind : kKinds) {
+      ASSERT_FALSE(dumptest::FaultDump(kind).empty())
+          << "no real dump in " << dumptest::FaultDumpsRoot() << ": the cross build's make_fault_dumps test makes them";
+    }
+  }
+};
+
+TEST_F(DumpShow, WalksInnerMiddleOuterAndJoinsTheLog) {
+  for (size_t k = 0; k < 4; ++k) {
+    const std::string kind = kKinds[k];
+    SCOPED_TRACE(kind);
+    fs::path dump = dumptest::FaultDump(kind);
+    auto result = qktest::RunQklog({"dump", "show", "--modules", Arg(dumptest::FaultDumpFolder(kind)), Arg(dump)});
+    ASSERT_EQ(result.exitCode, 0) << result.err << result.out;
+    const std::string worker = dumptest::HostValue(kind, "worker_thread");
+    EXPECT_NE(result.out.find("exception: " + std::string(kExceptionNames[k])), std::string::npos) << result.out;
+    std::vector<std::string> frames = Section(result.out, "faulting thread " + worker + ":");
+    ASSERT_GE(frames.size(), 4u) << result.out;
+    const char* expected[][2] = {{"fault_host.exe!Inner+0x", "context"},
+                                 {"fault_host.exe!Middle+0x", "cfi"},
+                                 {"fault_host.exe!Outer+0x", "cfi"}};
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_NE(frames[i].find(expected[i][0]), std::string::npos) << frames[i];
+      EXPECT_NE(frames[i].find(std::string(" ") + expected[i][1] + " "), std::string::npos) << frames[i];
+    }
+    // The join: the fault report's line, the start record, and the records
+    // the host wrote last, as the log file holds them.
+    EXPECT_NE(result.out.find("fault report: The thread tried"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("log: Log.txt"), std::string::npos) << result.out;
+    std::vector<std::string> threadRecords = Section(result.out, "last records of thread " + worker + ":");
+    std::vector<std::string> oracle = LastRecordsOfThread(kind, worker, 20);
+    ASSERT_EQ(oracle.size(), 20u);
+    EXPECT_EQ(threadRecords, oracle);
+    EXPECT_NE(threadRecords.back().find("worker record 25"), std::string::npos);
+    EXPECT_NE(threadRecords.front().find("worker record 6"), std::string::npos);
+    std::vector<std::string> processRecords = Section(result.out, "last records of the process:");
+    ASSERT_EQ(processRecords.size(), 20u);
+    EXPECT_NE(processRecords[0].find("main record"), std::string::npos) << processRecords[0];
+    std::vector<std::string> banner = Section(result.out, "banner:");
+    ASSERT_FALSE(banner.empty());
+    EXPECT_NE(banner.back().find("QKLog Init MCF Version"), std::string::npos) << banner.back();
+  }
+}
+
+TEST_F(DumpShow, JsonFollowsMinidumpStackwalkNames) {
+  const std::string kind = "null_write";
+  auto result = qktest::RunQklog(
+      {"dump", "show", "--json", "--modules", Arg(dumptest::FaultDumpFolder(kind)), Arg(dumptest::FaultDump(kind))});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  nlohmann::json doc = nlohmann::json::parse(result.out);
+  EXPECT_EQ(doc["crash_info"]["type"], "EXCEPTION_ACCESS_VIOLATION_WRITE");
+  EXPECT_EQ(doc["crash_info"]["address"], "0x0");
+  EXPECT_EQ(doc["system_info"]["cpu_arch"], "amd64");
+  EXPECT_EQ(doc["system_info"]["os"], "Windows NT");
+  ASSERT_TRUE(doc["pid"].is_number());
+  EXPECT_EQ(doc["thread_count"], doc["threads"].size());
+  int crashing = doc["crash_info"]["crashing_thread"];
+  const nlohmann::json& thread = doc["threads"][crashing];
+  EXPECT_EQ(std::to_string(thread["thread_id"].get<uint32_t>()), dumptest::HostValue(kind, "worker_thread"));
+  const nlohmann::json& frames = thread["frames"];
+  ASSERT_GE(frames.size(), 3u);
+  const char* names[] = {"Inner", "Middle", "Outer"};
+  const char* trust[] = {"context", "cfi", "cfi"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(frames[i]["frame"], i);
+    EXPECT_EQ(frames[i]["function"], names[i]);
+    EXPECT_EQ(frames[i]["trust"], trust[i]);
+    EXPECT_EQ(frames[i]["module"], "fault_host.exe");
+    EXPECT_EQ(frames[i]["module_offset"].get<std::string>().substr(0, 2), "0x");
+    EXPECT_EQ(frames[i]["offset"].get<std::string>().substr(0, 2), "0x");
+  }
+  bool hostListed = false;
+  for (const nlohmann::json& module : doc["modules"]) {
+    hostListed |= module["filename"] == "fault_host.exe";
+    EXPECT_LT(std::stoull(module["base_addr"].get<std::string>(), nullptr, 16),
+              std::stoull(module["end_addr"].get<std::string>(), nullptr, 16));
+  }
+  EXPECT_TRUE(hostListed);
+  std::vector<std::string> records = doc["log"]["thread_records"];
+  EXPECT_EQ(records, LastRecordsOfThread(kind, dumptest::HostValue(kind, "worker_thread"), 20));
+  EXPECT_EQ(doc["log"]["process_records"].size(), 20u);
+  EXPECT_TRUE(doc["problems"].empty());
+}
+
+TEST_F(DumpShow, WithoutModuleFilesFramesAreScannedAndAllThreadsShown) {
+  const std::string kind = "divide_by_zero";
+  auto result = qktest::RunQklog({"dump", "show", "--all-threads", Arg(dumptest::FaultDump(kind))});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::vector<std::string> frames = Section(result.out, "faulting thread " + dumptest::HostValue(kind, "worker_thread") + ":");
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_NE(frames[0].find("fault_host.exe+0x"), std::string::npos) << frames[0];
+  EXPECT_EQ(result.out.find(" cfi "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("thread " + dumptest::HostValue(kind, "main_thread") + ":"), std::string::npos);
+}
+
+TEST_F(DumpShow, DumpListGivesOneLinePerDump) {
+  for (size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(kKinds[k]);
+    fs::path dump = dumptest::FaultDump(kKinds[k]);
+    auto result = qktest::RunQklog({"dump", "list", Arg(dump.parent_path())});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> lines = OutputLines(result.out);
+    ASSERT_EQ(lines.size(), 1u) << result.out;
+    std::string name = dump.filename().u8string();
+    std::string pid = name.substr(name.rfind('_') + 1, name.size() - name.rfind('_') - 5);
+    std::string time = name.substr(0, 4) + "-" + name.substr(5, 2) + "-" + name.substr(8, 2) + " " +
+                       name.substr(11, 2) + ":" + name.substr(14, 2) + ":" + name.substr(17, 2);
+    EXPECT_EQ(lines[0].rfind(time + "  pid " + pid + "  " + kExceptionNames[k] + "  fault_host.exe+0x", 0), 0u)
+        << lines[0];
+  }
+}
+
+TEST_F(DumpShow, DamagedDumpsGiveExitTwoAndAReason) {
+  qktest::TempDir dir;
+  std::vector<uint8_t> whole = dumptest::ReadFile(dumptest::FaultDump("null_write"));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool partial;  // something is printed before the reason
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"empty.dmp", {}, false, "empty file"},
+      {"text.dmp", std::vector<uint8_t>(300, 'a'), false, "not a minidump"},
+      {"cut.dmp", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)),
+       true, "damaged dump"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path file = dir / c.name;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
+                                                static_cast<std::streamsize>(c.bytes.size()));
+    auto result = qktest::RunQklog({"dump", "show", Arg(file)});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("dump: ") == 0, c.partial) << result.out;
+    if (c.partial) {
+      EXPECT_NE(result.out.find("problems:"), std::string::npos);
+    }
+  }
+  // A folder that holds one of them: listed with exit 2.
+  auto listed = qktest::RunQklog({"dump", "list", Arg(dir.path())});
+  EXPECT_EQ(listed.exitCode, 2);
+  EXPECT_NE(listed.out.find("(damaged)"), std::string::npos) << listed.out;
+}
+
+TEST(DumpCommands, HelpAndUsage) {
+  for (const char* command : {"show", "list"}) {
+    auto help = qktest::RunQklog({"dump", command, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind(std::string("usage: qklog dump ") + command, 0), 0u) << help.out;
+    auto bare = qktest::RunQklog({"dump", command});
+    EXPECT_EQ(bare.exitCode, 2);
+    EXPECT_NE(bare.err.find("qklog: dump " + std::string(command)), std::string::npos) << bare.err;
+  }
+  auto missing = qktest::RunQklog({"dump", "show", "no-such.dmp"});
+  EXPECT_EQ(missing.exitCode, 2);
+  qktest::TempDir empty;
+  EXPECT_EQ(qktest::RunQklog({"dump", "list", Arg(empty.path())}).exitCode, 1);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "dump_file.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "command_line.h"
+#include "input_file.h"
+
+namespace {
+
+// A full-memory dump of a large process can be this big; the reader holds it
+// in memory.
+constexpr uint64_t kMaxDumpBytes = uint64_t{4} << 30;
+
+}  // namespace
+
+DumpName ParseDumpName(const std::string& fileName) {
+  // "YYYY_MM_DD_hh_mm_ss_Fault_<pid>.dmp": digits where the pattern has 'd'.
+  static const char kStamp[] = "dddd_dd_dd_dd_dd_dd_Fault_";
+  static const char kExtension[] = ".dmp";
+  const size_t stampSize = sizeof kStamp - 1, extensionSize = sizeof kExtension - 1;
+  DumpName name;
+  if (fileName.size() <= stampSize + extensionSize ||
+      fileName.size() > stampSize + 10 + extensionSize ||
+      fileName.compare(fileName.size() - extensionSize, extensionSize, kExtension) != 0)
+    return name;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (size_t i = 0; i < stampSize; ++i) {
+    if (kStamp[i] == 'd' ? !digit(fileName[i]) : fileName[i] != kStamp[i]) return name;
+  }
+  uint64_t pid = 0;
+  for (size_t i = stampSize; i < fileName.size() - extensionSize; ++i) {
+    if (!digit(fileName[i])) return name;
+    pid = pid * 10 + static_cast<uint64_t>(fileName[i] - '0');
+  }
+  if (pid > 0xFFFFFFFFu) return name;
+  name.matches = true;
+  name.startTime = fileName.substr(0, 4) + "-" + fileName.substr(5, 2) + "-" + fileName.substr(8, 2) + " " +
+                   fileName.substr(11, 2) + ":" + fileName.substr(14, 2) + ":" + fileName.substr(17, 2);
+  name.processId = static_cast<uint32_t>(pid);
+  return name;
+}
+
+uint32_t DumpFile::ProcessId() const {
+  if (dump.misc && dump.misc->hasProcessId) return dump.misc->processId;
+  return name.matches ? name.processId : 0;
+}
+
+int ReadDumpFile(const std::filesystem::path& path, DumpFile* file) {
+  int status = CheckInputFile(path.u8string());
+  if (status != kExitOk) return status;
+  std::error_code ec;
+  uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxDumpBytes) {
+    ReportError(path.u8string(), ec ? "cannot find its size" : "too large (" + std::to_string(size) + " bytes)");
+    return kExitBadInput;
+  }
+  // One read into a buffer of the file's size: a dump is read whole, and a
+  // character-wise copy took most of qklog's time on a 400 KB dump.
+  std::ifstream in(path, std::ios::binary);
+  file->bytes.resize(static_cast<size_t>(size));
+  if (!in || !in.read(reinterpret_cast<char*>(file->bytes.data()), static_cast<std::streamsize>(size))) {
+    ReportError(path.u8string(), "cannot read the file");
+    return kExitBadInput;
+  }
+  file->dump = minidump::Parse(ByteView(file->bytes.data(), file->bytes.size()));
+  file->name = ParseDumpName(path.filename().u8string());
+  if (!file->dump.valid) {
+    ReportError(path.u8string(), file->dump.problems.empty() ? "not a minidump" : file->dump.problems[0]);
+    return kExitBadInput;
+  }
+  return kExitOk;
+}

@@ -1,0 +1,33 @@
+// A dump file as the dump commands read it: its bytes, what the reader made
+// of them, and the facts its name gives ("<YYYY_MM_DD_hh_mm_ss>_Fault_<pid>.dmp",
+// the name QKLogInit chooses in the log folder).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dump/minidump.h"
+
+struct DumpName {
+  bool matches = false;
+  std::string startTime;  // "YYYY-MM-DD hh:mm:ss", the process start (local time)
+  uint32_t processId = 0;
+};
+
+// What a dump's file name says; `matches` false for other names.
+DumpName ParseDumpName(const std::string& fileName);
+
+struct DumpFile {
+  std::vector<uint8_t> bytes;
+  minidump::Minidump dump;
+  DumpName name;
+
+  // The process id: from the dump's misc info, else from the name; 0 when neither.
+  uint32_t ProcessId() const;
+};
+
+// Reads and parses the file. Returns an exit code: kExitBadInput (reported on
+// stderr) when it cannot be read or is no minidump at all.
+int ReadDumpFile(const std::filesystem::path& path, DumpFile* file);

@@ -1,0 +1,20 @@
+// The JSON form of `qklog dump show`. Field names follow rust-minidump's
+// minidump-stackwalk JSON schema (minidump-processor/json-schema.md) wherever
+// the data is the same: pid, crash_info {type, address, crashing_thread},
+// system_info {os, os_ver, cpu_arch, cpu_info, cpu_count}, thread_count,
+// threads[] {frame_count, frames[] {frame, trust, offset, module,
+// module_offset, function, function_offset, file, line}}, modules[]
+// {base_addr, end_addr, filename, version}; addresses are hex strings,
+// unknown values null. Our additions: thread_id on every thread, log
+// {fault_report, banner, thread_records, process_records} (null when the dump
+// lies in no log folder), and problems[] (what could not be read).
+#pragma once
+
+#include <string>
+
+#include "dump/dump_analysis.h"
+#include "dump_file.h"
+#include "dump_log_join.h"
+
+// The whole document, ending in a line end. `join` may be null.
+std::string RenderDumpJson(const DumpFile& file, const DumpAnalysis& analysis, const FaultLogJoin* join);

@@ -1,0 +1,159 @@
+// qklog dump show: a fault dump read, its faulting stack walked, and joined
+// to what the process logged before it.
+#include <cstdio>
+
+#include "command_line.h"
+#include "commands.h"
+#include "crash/exception_codes.h"
+#include "dump/access_detail.h"
+#include "dump/dump_analysis.h"
+#include "dump/system_text.h"
+#include "dump_file.h"
+#include "dump_json.h"
+#include "dump_log_join.h"
+#include "frame_source_names.h"
+#include "output.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: qklog dump show [--json] [--modules DIR]... [--all-threads] FILE.dmp\n"
+    "A minidump that SEHExceptionFilter wrote: the system, the exception (for an\n"
+    "access violation also read/write/execute and the address), the faulting\n"
+    "thread's stack, walked from the exception's context, and the modules.\n"
+    "  --modules DIR   folders holding the modules' PE files (EXE, DLL): a file of a\n"
+    "                  module's name whose size of image and time stamp match is read\n"
+    "                  for its unwind tables (frames marked cfi, else found by stack\n"
+    "                  scanning: scan) and its exports (module!Name+0x1f)\n"
+    "  --all-threads   every thread's stack\n"
+    "  --json          the same as JSON, in the field names of rust-minidump's\n"
+    "                  minidump-stackwalk, with thread_id on every thread and log {}\n"
+    "When the dump lies in a log folder, its FaultReport.txt line, the banner of the\n"
+    "process's log and the last 20 records of the faulting thread and of the process.\n"
+    "Exit: 0 done, 2 bad usage, unreadable input, or a damaged dump (what could be\n"
+    "read is printed, then the reasons).\n";
+
+std::string Hex16(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string ExceptionText(const minidump::Exception& exception) {
+  const char* name = ExceptionCodeName(exception.code);
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08x", exception.code);
+  std::string text = name != nullptr ? std::string(name) + " (" + code + ")" : std::string("code ") + code;
+  AccessDetail detail = AccessViolationDetail(exception.code, exception.parameters);
+  if (detail.present) text += ": " + std::string(detail.kind) + " at " + HexText(detail.address);
+  return text;
+}
+
+void PrintThread(const ThreadReport& thread, std::string* text) {
+  for (size_t i = 0; i < thread.frames.size(); ++i) {
+    const FrameReport& frame = thread.frames[i];
+    char head[64];
+    std::snprintf(head, sizeof head, "  %3zu  %s  %-7s  ", i, Hex16(frame.frame.pc).c_str(),
+                  FrameTrustName(frame.frame.trust));
+    *text += head + frame.Location();
+    if (!frame.file.empty()) *text += "  " + frame.file + (frame.line > 0 ? ":" + std::to_string(frame.line) : "");
+    *text += "\n";
+  }
+  *text += "  (" + thread.end + ")\n";
+}
+
+std::string RenderText(const std::string& path, const DumpFile& file, const DumpAnalysis& analysis,
+                       const FaultLogJoin* join) {
+  const minidump::Minidump& dump = file.dump;
+  std::string text = "dump: " + path + "\n";
+  if (dump.system) {
+    const minidump::SystemInfo& system = *dump.system;
+    text += "system: " + OsName(system) + " " + OsVersion(system) + ", " + CpuArch(system) + ", " +
+            std::to_string(system.processorCount) + " processors, " + CpuInfo(system) + "\n";
+  }
+  uint32_t pid = file.ProcessId();
+  text += "process: " + (pid != 0 ? std::to_string(pid) : std::string("unknown")) + "\n";
+  if (dump.exception) {
+    text += "exception: " + ExceptionText(*dump.exception) + "\n";
+    text += "  at " + Hex16(dump.exception->address);
+    if (const minidump::Module* module = dump.ModuleAt(dump.exception->address))
+      text += " (" + module->FileName() + "+" + HexText(dump.exception->address - module->base) + ")";
+    text += "\n";
+  } else {
+    text += "exception: none in the dump\n";
+  }
+  for (size_t i = 0; i < analysis.threads.size(); ++i) {
+    const ThreadReport& thread = analysis.threads[i];
+    if (!thread.walked) continue;
+    bool faulting = static_cast<int>(i) == analysis.crashingThread;
+    text += std::string(faulting ? "faulting thread " : "thread ") + std::to_string(thread.id) + ":\n";
+    PrintThread(thread, &text);
+  }
+  text += "modules:\n";
+  for (const minidump::Module& module : dump.modules) {
+    std::string version = ModuleVersion(module);
+    text += "  " + Hex16(module.base) + "-" + Hex16(module.end()) + "  " + module.FileName() +
+            (version.empty() ? "" : "  " + version) + "\n";
+  }
+  if (join != nullptr) {
+    text += "fault report: ";
+    text += join->hasReportLine ? join->reportLine : "-";
+    if (!join->reportNote.empty()) text += "  (" + join->reportNote + ")";
+    text += "\n";
+    if (!join->joined) {
+      text += "log: " + join->note + "\n";
+    } else {
+      text += "log: " + join->logName + (join->note.empty() ? "" : "  (" + join->note + ")") + "\n";
+      text += "banner:\n";
+      for (const std::string& entry : join->banner) text += "  | " + entry + "\n";
+      text += "last records of thread " + std::to_string(analysis.threads[analysis.crashingThread].id) + ":\n";
+      for (const std::string& record : join->threadRecords) text += "  " + record + "\n";
+      text += "last records of the process:\n";
+      for (const std::string& record : join->processRecords) text += "  " + record + "\n";
+    }
+  }
+  if (!dump.problems.empty()) {
+    text += "problems:\n";
+    for (const std::string& problem : dump.problems) text += "  " + problem + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+int DumpShowCommand(const Args& args) {
+  CommandLine line;
+  int exitCode = kExitOk;
+  if (!StartCommand("dump show", args, {"--modules"}, {"--json", "--all-threads"}, kUsage, &line, &exitCode))
+    return exitCode;
+  if (line.positional.size() != 1) {
+    ReportError("dump show", "takes one FILE.dmp (see qklog dump show --help)");
+    return kExitBadInput;
+  }
+  const std::string& path = line.positional[0];
+  DumpFile file;
+  int status = ReadDumpFile(path, &file);
+  if (status != kExitOk) return status;
+  std::vector<std::filesystem::path> folders;
+  for (const std::string& folder : line.All("--modules")) folders.emplace_back(std::filesystem::u8path(folder));
+  ModuleFiles modules(folders);
+  bool json = line.Has("--json");
+  // The JSON form lists every thread, as minidump-stackwalk does.
+  DumpAnalysis analysis = AnalyseDump(file.dump, &modules, json || line.Has("--all-threads"));
+  AddSourceNames(&analysis, &modules);
+
+  FaultLogJoin join;
+  bool joined = analysis.crashingThread >= 0;
+  if (joined) {
+    status = JoinFaultLog(std::filesystem::u8path(path), file,
+                          analysis.threads[analysis.crashingThread].id, &join);
+  }
+  Print(json ? RenderDumpJson(file, analysis, joined ? &join : nullptr)
+             : RenderText(path, file, analysis, joined ? &join : nullptr));
+  if (!file.dump.problems.empty()) {
+    ReportError(path, "damaged dump: " + file.dump.problems[0] +
+                          (file.dump.problems.size() > 1 ? " (and " + std::to_string(file.dump.problems.size() - 1) + " more)" : ""));
+    return kExitBadInput;
+  }
+  return status;
+}
