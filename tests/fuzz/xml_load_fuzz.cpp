@@ -1,7 +1,9 @@
 // The XML reader's load path on any file content: XMLParse::Load hands the
 // bytes it read to ParseXmlFileBytes, and so does this target. Never a crash
 // or a stack overflow; whatever is parsed is never deeper than the screen
-// allows.
+// allows. The interface takes a std::string (its terminator included);
+// built from the bytes, its heap block holds exactly them and the terminator
+// (texts of 15 bytes or fewer live inside the string object itself).
 #include <tinyxml.h>
 
 #include <cstddef>
