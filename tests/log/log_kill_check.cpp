@@ -7,7 +7,9 @@
 //   - in each thread of each writer, no number is missing below the highest
 //     one stored (a record is written only after the one before returned);
 //   - the clean runs named on the command line stored every record;
-//   - no archive note is left.
+//   - no archive note is left;
+//   - no log reached ten archives (the ten-archive rule would have deleted
+//     records, and the check could not tell that from a loss).
 //
 //   log_kill_check <Log folder> <records per thread of a clean run> <clean tag>...
 #include <cstdio>
@@ -48,6 +50,7 @@ int wmain(int argc, wchar_t** argv) {
   std::map<std::wstring, int> stored;                  // "tag-thread-number" -> times
   std::map<std::wstring, std::set<int>> byThread;      // "tag-thread" -> numbers
   int files = 0;
+  std::map<std::wstring, int> archives;  // live name -> its archives
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     std::wstring name = entry.path().filename().wstring();
@@ -56,6 +59,7 @@ int wmain(int argc, wchar_t** argv) {
       continue;
     }
     ++files;
+    if (IsArchiveName(name)) ++archives[name.substr(20)];
     std::vector<unsigned char> bytes = qktest::ReadBytes(entry.path());
     if (bytes.empty() && IsArchiveName(name)) continue;
     if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE)
@@ -67,8 +71,9 @@ int wmain(int argc, wchar_t** argv) {
     if (tail.find_first_not_of(L'\xFEFF') != std::wstring::npos) Problem(name, "ends in a cut line", tail);
     std::wstring whole = lastEnd == std::wstring::npos ? L"" : text.substr(0, lastEnd + 2);
     for (const std::wstring& line : qktest::Lines(whole)) {
+      if (line.empty()) continue;  // the start and closing lines carry a line end of their own
       std::wstring message = qktest::MessageOf(line);
-      if (line.empty() || line[0] != L'#' || message.empty()) {
+      if (line[0] != L'#' || message.empty()) {
         Problem(name, "holds a line that is not a record:", line);
         continue;
       }
@@ -101,6 +106,8 @@ int wmain(int argc, wchar_t** argv) {
           (count > 0 && *found->second.rbegin() != cleanCount - 1))
         Problem(writer, "a clean run stored " + std::to_string(count) + " records");
     }
+  for (const auto& [live, count] : archives)
+    if (count >= 10) Problem(live, "has " + std::to_string(count) + " archives: the check cannot see past pruning");
   printf("%d files, %zu writer threads, %zu records, %d problems\n", files, byThread.size(),
          stored.size(), problems);
   return problems == 0 ? 0 : 1;

@@ -4,9 +4,11 @@
 Two writers (log_kill_writer.exe) share the process log beside one QK_Log.dll
 copy: one holds Log.txt, the other its pid sibling. Each is killed with
 SIGKILL a few times, at random moments around and inside its rotations, and
-restarted at once; then both are killed once more and two writers run clean to
-the end. log_kill_check.exe then reads the folder: whole records only, none
-twice, no hole in any thread's numbering, every record of the clean runs.
+restarted at once; then two writers run clean to the end. log_kill_check.exe
+then reads the folder: whole records only, none twice, no hole in any
+thread's numbering, every record of the clean runs. Each life of a writer
+writes a little more than one rotation's worth, so that no log reaches ten
+archives (the ten-archive rule would delete records the check looks for).
 """
 import argparse
 import os
@@ -16,10 +18,11 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 LIMIT = 5242880
-CLEAN_RECORDS = 2500  # per thread: each clean writer rotates several times
+RECORDS = 1100  # per thread and life: about 6.8 MB, one rotation
 
 
 def windows_path(path):
@@ -27,16 +30,24 @@ def windows_path(path):
 
 
 class Writer:
-    def __init__(self, args, folder, tag, count=0):
+    def __init__(self, args, folder, tag, wait):
         self.tag = tag
-        self.process = subprocess.Popen(
-            [args.wine, args.writer, windows_path(folder), tag, str(count)],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        command = [args.wine, args.writer, windows_path(folder), tag, str(RECORDS)]
+        self.process = subprocess.Popen(command + (["wait"] if wait else []),
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        text=True)
         line = self.process.stdout.readline().strip()
         if not line.startswith("holds="):
             raise SystemExit("writer %s did not start: %r (exit %s)"
-                             % (tag, line, self.process.poll()))
+                             % (tag, line, self.process.wait(timeout=60)))
         self.holds = line[len("holds="):]
+        self.written = threading.Event()
+        threading.Thread(target=self._watch, daemon=True).start()
+
+    def _watch(self):
+        for line in self.process.stdout:
+            if line.strip() == "written":
+                self.written.set()
 
     def kill(self):
         os.kill(self.process.pid, signal.SIGKILL)
@@ -53,6 +64,27 @@ def sizes(log_folder):
     return found
 
 
+def wait_for_copy(log_folder, live, patience=0.5):
+    """Spins until an archive of `live` has grown since first seen (a copy
+    into it is under way: it is written a megabyte at a time); the archive is
+    named after the second the copy starts in."""
+    seen = {}
+    start = time.time()
+    while time.time() - start < patience:
+        now = time.time()
+        for second in (now, now + 1):
+            name = time.strftime("%Y_%m_%d_%H_%M_%S_", time.localtime(second)) + live
+            try:
+                size = os.stat(os.path.join(log_folder, name)).st_size
+            except FileNotFoundError:
+                size = None
+            if name not in seen:
+                seen[name] = size or 0
+            elif size is not None and size > seen[name]:
+                return True
+    return False
+
+
 def owner_of(name, holds):
     """The live file an archive or a live file belongs to."""
     live = name[20:] if len(name) > 20 and name[:4].isdigit() and name[19] == "_" else name
@@ -67,10 +99,10 @@ def run(args):
         log_folder = os.path.join(work, "Log")
         serial = 0
 
-        def start(count=0, prefix="k"):
+        def start(prefix="k"):
             nonlocal serial
             serial += 1
-            return Writer(args, work, "%s%d" % (prefix, serial), count)
+            return Writer(args, work, "%s%d" % (prefix, serial), prefix == "k")
 
         writers = [start(), start()]
         kills = {0: args.kills, 1: args.kills}
@@ -91,29 +123,42 @@ def run(args):
                 i = holds[live]
                 if kills[i] == 0 or i in armed:
                     continue
-                growing_archive = name != live and last.get(name, -1) not in (-1, size)
-                if growing_archive and rng.random() < 0.6:
-                    armed[i] = time.time()  # inside the copy into the archive
+                # An archive that appeared or grew since the last look: a copy
+                # into it is under way (or just done).
+                copying = name != live and last.get(name) != size
+                if copying and rng.random() < 0.7:
+                    writers[i].kill()  # inside the copy into the archive
+                    armed[i] = time.time()  # restarted below
                     killed_in_copy += 1
-                elif name == live and size > LIMIT - 64 * 1024:
-                    armed[i] = time.time() + rng.uniform(0, 0.08)
-            last = now
+                elif name == live and size > LIMIT - 48 * 1024:
+                    if rng.random() < 0.6 and wait_for_copy(log_folder, live):
+                        writers[i].kill()  # inside the copy into the archive
+                        armed[i] = time.time()  # restarted below
+                        killed_in_copy += 1
+                    else:
+                        armed[i] = time.time() + rng.uniform(0, 0.08)
+            for i, writer in enumerate(writers):
+                # Past its rotation without a kill: at some moment now.
+                if kills[i] and i not in armed and writer.written.is_set():
+                    armed[i] = time.time() + rng.uniform(0, 0.05)
+            last = sizes(log_folder)
             for i, moment in list(armed.items()):
                 if time.time() >= moment:
-                    writers[i].kill()
+                    if writers[i].process.poll() is None:
+                        writers[i].kill()
                     kills[i] -= 1
                     del armed[i]
                     writers[i] = start()
         for writer in writers:
             writer.kill()
-        clean = [start(CLEAN_RECORDS, "c"), start(CLEAN_RECORDS, "c")]
+        clean = [start("c"), start("c")]
         for writer in clean:
             if writer.process.wait(timeout=args.timeout) != 0:
                 raise SystemExit("a clean writer failed")
         print("kills: %d each, %d of them seen inside a copy into an archive"
               % (args.kills, killed_in_copy))
         checked = subprocess.run(
-            [args.wine, args.checker, windows_path(log_folder), str(CLEAN_RECORDS)]
+            [args.wine, args.checker, windows_path(log_folder), str(RECORDS)]
             + [w.tag for w in clean], stdout=subprocess.PIPE, text=True)
         print(checked.stdout, end="")
         return checked.returncode
@@ -130,7 +175,7 @@ def main():
     parser.add_argument("--writer", required=True)
     parser.add_argument("--checker", required=True)
     parser.add_argument("--dll", required=True)
-    parser.add_argument("--kills", type=int, default=4)
+    parser.add_argument("--kills", type=int, default=6)
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--timeout", type=float, default=240)
     parser.add_argument("--keep", action="store_true")

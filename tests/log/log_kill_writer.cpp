@@ -2,9 +2,12 @@
 // the folder it is given, starts the process log there and writes records of
 // about 3 KB from two threads, one through QKLog, one through a LogFile handle
 // on the same file (one shared engine), so that the log rotates every couple
-// of thousand records. It prints "holds=<live file name>" once the log is open.
+// of thousand records. It prints "holds=<live file name>" once the log is open
+// and "written" once its records are.
 //
-//   log_kill_writer <dll folder> <tag> <records per thread, 0: until killed>
+//   log_kill_writer <dll folder> <tag> <records per thread> [wait]
+//
+// With "wait" it then waits to be killed instead of closing the log.
 //
 // Record text: "K<tag>-t<thread>-n<number>-<1500 dots>", numbers from 0 up in
 // each thread; a record is logged only after the one before it returned.
@@ -19,7 +22,6 @@
 namespace {
 
 constexpr int kPaddingUnits = 1500;
-constexpr int kEndlessLimit = 10000000;
 
 std::wstring Record(const std::wstring& tag, int thread, int number) {
   wchar_t digits[16];
@@ -40,11 +42,11 @@ const unsigned short* U(const std::wstring& text) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 4) return 2;
+  if (argc != 4 && argc != 5) return 2;
   std::wstring folder = argv[1];
   std::wstring tag = argv[2];
   int count = _wtoi(argv[3]);
-  if (count <= 0) count = kEndlessLimit;
+  bool wait = argc == 5 && std::wstring(argv[4]) == L"wait";
 
   HMODULE dll = LoadLibraryW((folder + L"\\QK_Log.dll").c_str());
   if (dll == nullptr) return 3;
@@ -72,6 +74,9 @@ int wmain(int argc, wchar_t** argv) {
   });
   for (int i = 0; i < count; ++i) log(U(Record(tag, 0, i)));
   second.join();
+  printf("written\n");
+  fflush(stdout);
+  if (wait) Sleep(INFINITE);
   destroy(handle);
   uninit();
   return 0;
