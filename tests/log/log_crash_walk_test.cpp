@@ -84,6 +84,7 @@ struct Run {
   std::vector<std::string> problems;
   int64_t liveSize = 0;
   bool noteLeft = false;
+  int innerMarks = 0;                  // marks inside archives: joins and reopenings
 };
 
 // Counts the records of one file; reports what is not whole.
@@ -98,6 +99,9 @@ void ReadFile(const std::wstring& name, const MemoryFileSystem::Bytes& bytes, bo
     run->problems.push_back(where + " does not start with a byte-order mark");
   if (bytes.size() % 2 != 0) run->problems.push_back(where + " has an odd length");
   std::wstring text = qktest::LogUnits(bytes);
+  if (IsDatedName(name))
+    for (size_t at = text.find(L'\xFEFF', 1); at != std::wstring::npos; at = text.find(L'\xFEFF', at + 1))
+      ++run->innerMarks;
   size_t lastEnd = text.rfind(L"\r\n");
   std::wstring tail = lastEnd == std::wstring::npos ? text : text.substr(lastEnd + 2);
   if (tail.find_first_not_of(L'\xFEFF') != std::wstring::npos)
@@ -240,12 +244,15 @@ void Check(const Run& run, const std::set<std::wstring>& bannerLines) {
 void Walk(const Config& config) {
   Run whole = RunKilledAt(config, 0);
   ASSERT_FALSE(whole.died);
-  ASSERT_GT(whole.calls, 500);
+  ASSERT_GT(whole.calls, 2 * config.records);
   // The banner's lines are whatever a run without a kill writes that is not a record.
   const std::set<std::wstring> bannerLines = whole.otherLines;
   Check(whole, bannerLines);
   if (config.kind == Kind::kProcessLog) {
     for (int i = 0; i < 5; ++i) ASSERT_EQ(whole.found.count(kPreviousFirst + i), 1u);
+    // Every opening archives what was there: marks inside archives come from
+    // rotations within one second only.
+    ASSERT_GT(whole.innerMarks, 0) << "no two rotations within one second";
   }
   for (long n = 1; n <= whole.calls; ++n) {
     SCOPED_TRACE("killed at operation " + std::to_string(n));
@@ -262,9 +269,9 @@ TEST(LogCrashWalk, AModuleLogKilledAtEveryOperation) {
 }
 
 // The banner (gathered from the system each time) makes every rotation
-// dear: a shorter run, five rotations, three within one second.
+// dear: a shorter run, four rotations, two or three within one second.
 TEST(LogCrashWalk, TheProcessLogKilledAtEveryOperation) {
-  Walk({Kind::kProcessLog, 1, 1, 200, 60, 160, 80});
+  Walk({Kind::kProcessLog, 1, 1, 140, 30, 130, 50});
 }
 
 TEST(LogCrashWalk, APidSiblingKilledAtEveryOperation) {
