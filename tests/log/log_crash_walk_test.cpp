@@ -80,7 +80,7 @@ struct Run {
   long calls = 0;                      // operations of the killed writer
   bool died = false;
   std::map<int, int> found;            // record number -> times stored
-  std::set<std::wstring> otherLines;   // whole lines that are not records, digits as 0
+  std::set<std::wstring> otherLines;   // whole lines that are not records, numbers as 0
   std::vector<std::string> problems;
   int64_t liveSize = 0;
   bool noteLeft = false;
@@ -108,10 +108,14 @@ void ReadFile(const std::wstring& name, const MemoryFileSystem::Bytes& bytes, bo
     run->problems.push_back(where + " ends in a cut line");
   for (const std::wstring& line : qktest::Lines(text.substr(0, lastEnd == std::wstring::npos ? 0 : lastEnd + 2))) {
     if (line.empty() || line[0] != L'#') {
-      // The banner's figures (free memory) change from one banner to the next.
-      std::wstring shape = line;
-      for (wchar_t& unit : shape)
-        if (unit >= L'0' && unit <= L'9') unit = L'0';
+      // The banner's figures (free memory) change from one banner to the
+      // next, in value and in length: each run of digits counts as one 0.
+      std::wstring shape;
+      for (wchar_t unit : line) {
+        bool digit = unit >= L'0' && unit <= L'9';
+        if (!digit) shape += unit;
+        else if (shape.empty() || shape.back() != L'0') shape += L'0';
+      }
       run->otherLines.insert(shape);
       continue;
     }
