@@ -71,7 +71,21 @@
  * attempt leaves no file behind (a same-second archive it was joining is cut
  * back to its former size), and rotation is tried again after the log has
  * grown by another eighth of the 5 MiB limit. Folders named like archives are
- * never counted as archives. */
+ * never counted as archives.
+ *
+ * A writer killed at any moment (a fault on another thread, "End task"):
+ * before a log is copied into an archive, a small note is written beside it,
+ * "<log file name>.rotation" (once per rotation, never per record). The next
+ * opener of that log (or, for a sibling of an ended process, the next opener
+ * of the log's own name) reads it before writing and puts the step right:
+ * a partial copy is cut off the archive again, and a log whose copy was whole
+ * but which was not yet emptied is emptied. A record cut at the end of the
+ * log by the kill is cut back to the last whole line. A killed writer thus
+ * loses at most the record it was writing (never one whose QKLog or Log call
+ * had returned), and never leaves a cut record or a record twice in an
+ * archive. The note is deleted by a clean close, or by the next opener once
+ * it has acted on it. An opener that cannot yet read the note or change the
+ * archive writes no record until it can. */
 #ifndef QK_LOG_H
 #define QK_LOG_H
 

@@ -53,7 +53,9 @@ QK_API int QKBase64Encode(char* out, const unsigned char* in, int length);
 
 /* Decodes Base64 text into out and writes a 0 byte after the data. length is
  * the number of characters to decode, -1 (or more than the text has) meaning
- * all of it up to its NUL; any other negative length decodes nothing. Returns
+ * all of it up to its NUL; any other negative length decodes nothing. With a
+ * length of 0 or more, at most that many characters of in are read (0: none),
+ * so in need not be terminated when length does not pass its end. Returns
  * the number of bytes before that 0 byte. Characters outside the alphabet
  * (blanks, line ends, "=" inside the text) count as the value 0 and are not
  * skipped; a partial last group is completed with NULs, so "YWI" gives three

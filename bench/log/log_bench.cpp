@@ -3,6 +3,7 @@
 // all fed the same messages, rotations at 5 MiB included. Best of three runs.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -184,6 +185,35 @@ double TwoProcessRate(const fs::path& self) {
   });
 }
 
+// What one rotation costs a writer: the records of a single thread timed one
+// by one over twelve rotations; the twelve slowest calls are the ones that
+// rotated. The median of those less the median of the others, in ms.
+double RotationMs() {
+  constexpr int kRotations = 12;
+  std::vector<double> rotations;
+  Best("rotation", [&](const fs::path& folder) {
+    std::wstring message = Message(0, 0) + std::wstring(1000, L'.');
+    size_t perRotation = 5242880 / ((message.size() + 40) * 2) + 2;
+    std::vector<double> times;
+    LogFile log(U((folder / "Log.txt").c_str()));
+    LARGE_INTEGER frequency, start, stop;
+    QueryPerformanceFrequency(&frequency);
+    for (size_t i = 0; i < perRotation * kRotations; ++i) {
+      QueryPerformanceCounter(&start);
+      log.Log(U(message.c_str()));
+      QueryPerformanceCounter(&stop);
+      times.push_back(1000.0 * double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart));
+    }
+    std::sort(times.begin(), times.end());
+    double plain = times[(times.size() - kRotations) / 2];
+    double rotation = times[times.size() - kRotations / 2] - plain;
+    rotations.push_back(rotation);
+    return 1.0 / rotation;  // Best keeps the fastest
+  });
+  std::sort(rotations.begin(), rotations.end());
+  return rotations.empty() ? 0 : rotations.front();
+}
+
 #ifdef QKLOG_BENCH_SPDLOG
 double SpdlogRate(int threads) {
   std::vector<std::vector<std::string>> messages(threads);
@@ -224,12 +254,14 @@ int main() {
   double stdio1 = StdioRate(1), stdio2 = StdioRate(2);
   double qkLogEx = QKLogExRate(dll);
   double twoProcesses = TwoProcessRate(fs::path(self));
+  double rotationMs = RotationMs();
   Row("LogFile::Log, 1 thread", logFile1);
   Row("LogFile::Log, 2 threads", logFile2);
   Row("LogFile::Log, 2 processes, one path", twoProcesses);
   Row("QKLogEx with formatting, 1 thread", qkLogEx);
   Row("stdio baseline, 1 thread", stdio1);
   Row("stdio baseline, 2 threads", stdio2);
+  printf("  %-38s %12.1f ms\n", "one rotation (5 MiB), LogFile::Log", rotationMs);
   double spdlog1 = 0, spdlog2 = 0;
 #ifdef QKLOG_BENCH_SPDLOG
   spdlog1 = SpdlogRate(1);

@@ -5,8 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "log/archive_note.h"
+#include "log/archive_recovery.h"
 #include "log/file_ex.h"
 #include "log/housekeeping_rules.h"
+#include "log/whole_records.h"
 #include "log/log_format.h"
 
 namespace {
@@ -78,13 +81,50 @@ void PruneArchives(FileSystem& files, const std::wstring& logPath) {
     files.Delete(Layer(folder + name));
 }
 
+namespace {
+
+// Makes a sibling whole for its archive: an archive step its killed writer
+// left is put right and a record cut at its end goes. False when the sibling
+// is held (its process lives) or cannot be put right now; it then stays.
+// *empty tells that nothing is left in it.
+bool RepairStaleSibling(FileSystem& files, const std::wstring& path, bool* empty) {
+  FileEx sibling(files);
+  // Held this way, no process can take the sibling up while it is repaired.
+  OpenError why = OpenError::kNone;
+  if (!sibling.open(path.c_str(), "r+b", FileShare::kDenyWrite, &why)) return false;
+  if (RecoverArchiveStep(files, sibling, path) == ArchiveRecovery::kUnresolved) return false;
+  int64_t size = sibling.size();
+  if (size < 0) return false;
+  int64_t whole = WholeRecordsEnd(sibling, size);
+  if (whole != size && !sibling.truncate(static_cast<uint64_t>(whole))) return false;
+  *empty = whole == 0;
+  return sibling.close();
+}
+
+}  // namespace
+
 void ArchiveStaleSiblings(FileSystem& files, const std::wstring& logPath, const LogTime& now) {
   size_t folderUnits = FolderPartLength(logPath);
   std::wstring folder = logPath.substr(0, folderUnits);
   std::wstring fileName = logPath.substr(folderUnits);
-  for (const std::wstring& name : FilesOf(files, folder)) {
-    // One still held by its process cannot be renamed, and stays.
-    if (IsSiblingOf(name, fileName))
-      files.Rename(Layer(folder + name), Layer(ArchiveName(folder + name, now)));
+  std::vector<std::wstring> names = FilesOf(files, folder);
+  for (const std::wstring& name : names) {
+    // One still held by its process cannot be repaired or renamed, and stays.
+    if (!IsSiblingOf(name, fileName)) continue;
+    std::wstring path = folder + name;
+    bool empty = false;
+    if (!RepairStaleSibling(files, path, &empty)) continue;
+    bool gone = empty ? files.Delete(Layer(path))
+                      : files.Rename(Layer(path), Layer(ArchiveName(path, now)));
+    if (gone) files.Delete(Layer(ArchiveNotePath(path)));
+  }
+  // Notes of siblings that are gone (a writer killed between the renaming and
+  // the note's deletion) describe nothing any more.
+  for (const std::wstring& name : names) {
+    std::wstring live;
+    bool exists = true;
+    if (IsArchiveNoteName(name, &live) && IsSiblingOf(live, fileName) &&
+        files.Exists(Layer(folder + live), &exists) && !exists)
+      files.Delete(Layer(folder + name));
   }
 }

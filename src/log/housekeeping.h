@@ -21,8 +21,11 @@ void PruneArchives(FileSystem& files, const std::wstring& logPath);
 inline void PruneArchives(const std::wstring& logPath) { PruneArchives(DefaultFileSystem(), logPath); }
 
 // Siblings of `logPath` left by processes that have ended (files no process
-// holds any more) are renamed to archives of themselves made at `now`, so that the two rules above take care of
-// them. A sibling still held by its process cannot be renamed and stays.
+// holds any more) are renamed to archives of themselves made at `now`, so
+// that the two rules above take care of them. Before that, an archive step
+// their killed writer left is put right and a record cut at the end goes
+// (archive_recovery.h); a sibling left with nothing in it is deleted. A
+// sibling still held by its process cannot be renamed and stays.
 void ArchiveStaleSiblings(FileSystem& files, const std::wstring& logPath, const LogTime& now);
 
 // The local date (Windows clock and time zone) `daysBack` whole days of 24

@@ -5,8 +5,11 @@
 #include <memory>
 #include <new>
 
+#include "log/archive_note.h"
+#include "log/archive_recovery.h"
 #include "log/housekeeping.h"
 #include "log/housekeeping_rules.h"
+#include "log/whole_records.h"
 
 namespace {
 
@@ -52,6 +55,10 @@ LogFileImpl::LogFileImpl(const wchar_t* path, int systemInfo, int archiveOnOpen,
 }
 
 LogFileImpl::~LogFileImpl() {
+  // A finished last step needs no note; an unfinished one keeps it for the
+  // next opener.
+  if (IsOpen() && noteWritten_ && noteResolved_ && !undo_.pending && !dirty_)
+    files_.Delete(Layer(ArchiveNotePath(livePath_)));
   file_.close();
   delete[] path_;
   DeleteCriticalSection(&lock_);
@@ -81,17 +88,25 @@ bool LogFileImpl::Open() {
   CleanUpByDate(files_, path.substr(0, FolderPartLength(path)));
   if (!OpenLiveFile()) return false;
 
-  goodSize_ = file_.size();
-  if (goodSize_ < 0) {
+  int64_t size = file_.size();
+  if (size < 0) {
     file_.close();
     return false;
   }
+  goodSize_ = size;
   dirty_ = false;
   undo_ = PendingUndo();
   nextRotationAt_ = 0;
+  noteResolved_ = false;
+  noteWritten_ = false;
+  needsStart_ = false;
+  ResolveArchiveNote();
+  // A record the last writer was killed in the middle of goes.
+  goodSize_ = WholeRecordsEnd(file_, goodSize_);
+  if (goodSize_ != file_.size()) dirty_ = true;
 
   // Without an archive the previous content stays and the log goes on after it.
-  if ((archiveOnOpen_ || goodSize_ > rotationLimit_) && ArchiveLiveFile()) {
+  if (noteResolved_ && (archiveOnOpen_ || goodSize_ > rotationLimit_) && ArchiveLiveFile()) {
     goodSize_ = 0;
     dirty_ = true;  // cut to nothing by the repair below
   } else if (goodSize_ > rotationLimit_) {
@@ -164,7 +179,26 @@ bool LogFileImpl::WriteRecord(const wchar_t* text) {
   return true;
 }
 
+bool LogFileImpl::ResolveArchiveNote() {
+  switch (RecoverArchiveStep(files_, file_, livePath_)) {
+    case ArchiveRecovery::kUnresolved:
+      return false;
+    case ArchiveRecovery::kLiveEmptied:
+      // Its records are in the archive: the file starts anew.
+      goodSize_ = 0;
+      needsStart_ = true;
+      startBanner_ = systemInfo_ != 0;
+      break;
+    case ArchiveRecovery::kNothing:
+    case ArchiveRecovery::kArchiveCut:
+      break;
+  }
+  noteResolved_ = true;
+  return true;
+}
+
 bool LogFileImpl::Repair() {
+  if (!noteResolved_ && !ResolveArchiveNote()) return false;
   if (undo_.pending) TryUndoArchive();
   if (dirty_) {
     if (!file_.truncate(static_cast<uint64_t>(goodSize_))) return false;
@@ -217,9 +251,19 @@ bool LogFileImpl::ArchiveLiveFile() {
   if (!files_.Exists(Layer(name), &existed)) return false;
   FileEx archive(files_);
   // "ab": a second archive within the same second joins the first one.
-  if (!archive.open(name.c_str(), "ab")) return false;
-  int64_t before = existed ? archive.size() : 0;
-  bool copied = before >= 0 && CopyPrefix(file_, goodSize_, archive) && archive.flush();
+  int64_t before = 0;
+  if (existed && (!archive.open(name.c_str(), "ab") || (before = archive.size()) < 0)) return false;
+  // Before the archive changes, what the step is about to do, for the next
+  // opener should this writer be killed before the step is done.
+  ArchiveNote note;
+  note.archiveFileName = name.substr(FolderPartLength(name));
+  note.sizeBefore = before;
+  note.length = goodSize_;
+  note.created = !existed;
+  if (!WriteArchiveNote(files_, ArchiveNotePath(livePath_), note)) return false;
+  noteWritten_ = true;
+  if (!existed && !archive.open(name.c_str(), "ab")) return false;
+  bool copied = CopyPrefix(file_, goodSize_, archive) && archive.flush();
   copied = archive.close() && copied;
   if (!copied) {
     undo_.pending = true;

@@ -19,6 +19,14 @@
 // has grown by another eighth of the rotation limit, so a blocked archive
 // costs one copy per eighth, not one per record. Nothing is kept in an error
 // state: once the files work again, so does the engine.
+//
+// A writer killed at any moment: before it appends to an archive, the engine
+// notes the archive's name and length beside the live file (archive_note.h,
+// one small write per archive step, nothing per record). Whoever opens the
+// live file next puts a step it finds unfinished right before writing
+// (archive_recovery.h), and cuts a record the kill tore off the end of the
+// live file (whole_records.h). Archives thus never hold a cut record or a
+// record twice.
 #pragma once
 
 #include <windows.h>
@@ -76,6 +84,9 @@ class LogFileImpl : private BannerSink {
 
   // Opens the live file, or this process's sibling when another holds it.
   bool OpenLiveFile();
+  // Puts right an archive step a killed writer left; false while it cannot
+  // be done yet, and then no record may be written.
+  bool ResolveArchiveNote();
   // Brings the file back to its last good state; false when it cannot be had
   // yet, and then no record may be written.
   bool Repair();
@@ -111,4 +122,6 @@ class LogFileImpl : private BannerSink {
   bool writeFailed_ = false;    // a WriteText or mark since the last check failed
   int64_t nextRotationAt_ = 0;  // after a failed rotation: the size that tries again
   PendingUndo undo_;
+  bool noteResolved_ = true;    // no archive step of a killed writer is left to put right
+  bool noteWritten_ = false;    // this engine wrote an archive note
 };

@@ -122,7 +122,9 @@ int QKBase64Decode(unsigned char* out, const char* in, int length) {
   // text is touched; the ninth of a round is the first of the next. Each
   // store spills one byte into the next group's place, which the next store
   // (or the last group, which always writes its first byte) overwrites.
-  for (unsigned c0 = p[0]; c0 != 0 && limit - i > 8; i += 8, o += 6) {
+  // The first character is read only when the round may read all nine: a
+  // length of 0 reads nothing.
+  for (unsigned c0 = limit > 8 ? p[0] : 0; c0 != 0 && limit - i > 8; i += 8, o += 6) {
     const unsigned char* q = p + i;
     unsigned c1 = q[1];
     if (c1 == 0) break;

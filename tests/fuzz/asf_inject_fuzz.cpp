@@ -15,10 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "exact_input.h"
 #include "fuzz_check.h"
 #include "qk_xmp.h"
 
@@ -112,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const fs::path target = Folder() / "clip.wmv";
   WriteFile(target, original);
-  const bool injected = InjectAsfXmp(target.string().c_str(), payload.data(), payload.size(),
+  const ExactBlock<unsigned char> exactPayload = ExactBytes(payload.data(), payload.size());
+  const bool injected = InjectAsfXmp(target.string().c_str(), exactPayload.get(), payload.size(),
                                      tolerate ? 1 : 0);
   const Bytes after = ReadFile(target);
 

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "exact_input.h"
 #include "fuzz_check.h"
 #include "log/log_filter.h"
 #include "log/log_reader.h"
@@ -45,8 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wholeReader.Feed(data, size);
   for (size_t at = 0; at < size; at += piece) {
     size_t n = size - at < piece ? size - at : piece;
-    reader.Feed(data + at, n);
-    pieceReader.Feed(data + at, n);
+    // Each piece alone in a block of its size: a read past a piece shows.
+    const ExactBlock<unsigned char> chunk = ExactBytes(data + at, n);
+    reader.Feed(chunk.get(), n);
+    pieceReader.Feed(chunk.get(), n);
     if ((at / piece) % 3 == 2) reader.Flush();
   }
   FUZZ_CHECK(reader.Offset() == size);

@@ -7,15 +7,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "exact_input.h"
 #include "fuzz_check.h"
 #include "support/tinyxml_tree_depth.h"
 #include "xml/xml_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  const char* cut = text.c_str();  // up to the first NUL
+  // Up to the first NUL, and the terminator both readers rely on.
+  const char* bytes = reinterpret_cast<const char*>(data);
+  const ExactBlock<char> text = ExactText(bytes, strnlen(bytes, size));
+  const char* cut = text.get();
   // The packet reader's encoding; for UTF-8 text also XMLParse's, which
   // reads it as UTF-8 from the start whatever the declaration names.
   const TiXmlEncoding safe = SafeParseEncoding(cut, std::char_traits<char>::length(cut));

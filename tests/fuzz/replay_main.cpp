@@ -22,10 +22,12 @@ bool RunFile(const std::filesystem::path& path) {
     return false;
   }
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // A fresh allocation of the exact size, not the vector's possibly larger one.
-  std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() ? bytes.size() : 1]);
+  // A fresh allocation of the exact size, not the vector's possibly larger
+  // one. AddressSanitizer lets a block of size 0 be read, so an empty input
+  // starts one past a block of one byte, where any read shows.
+  std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
   std::copy(bytes.begin(), bytes.end(), exact.get());
-  LLVMFuzzerTestOneInput(exact.get(), bytes.size());
+  LLVMFuzzerTestOneInput(exact.get() + (bytes.empty() ? 1 : 0), bytes.size());
   return true;
 }
 

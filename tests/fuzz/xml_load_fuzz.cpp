@@ -4,6 +4,9 @@
 // whatever is parsed is never deeper than the screen allows; a text read byte
 // by byte comes out UTF-8 throughout; and every name and value decodes into
 // the interface's 4096-unit buffers, as XMLParse's queries decode them.
+// The interface takes a std::string (its terminator included); built from
+// the bytes, its heap block holds exactly them and the terminator (texts of
+// 15 bytes or fewer live inside the string object itself).
 #include <tinyxml.h>
 
 #include <cstddef>

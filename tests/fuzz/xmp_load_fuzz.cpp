@@ -1,5 +1,7 @@
 // LoadXmpMetadata on any bytes: never a crash, a read outside the text or a
 // stack overflow, and a record that is either all zero or marked present.
+// The bytes go in as the fuzzer's own exact block, with their length and no
+// terminator (maxLength bounds the read).
 #include <cstddef>
 #include <cstdint>
 #include <limits>

@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "exact_input.h"
 #include "fuzz_check.h"
 #include "qk_xmp.h"
 
@@ -60,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool signed_ = (data[size - 1] & 1) != 0;
 
   const std::string packet = DumpXmpMetadata(written, signed_ ? 1 : 0);
-  const XmpMetadata read = LoadXmpMetadata(packet.c_str(), -1);
+  // The packet and its terminator (-1 reads up to it), nothing behind.
+  const ExactBlock<char> exact = ExactText(packet.data(), packet.size());
+  const XmpMetadata read = LoadXmpMetadata(exact.get(), -1);
 
   FUZZ_CHECK(read.Flags == (XmpFlagPresent | (signed_ ? XmpFlagSigned : 0)));
   FUZZ_CHECK(read.Duration.Value == written.Duration.Value);

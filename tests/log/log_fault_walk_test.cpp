@@ -16,6 +16,7 @@
 
 #include "log/housekeeping_rules.h"
 #include "log/log_file_impl.h"
+#include "log_test_util.h"
 #include "support/fault_file_system.h"
 #include "support/log_text.h"
 #include "support/memory_file_system.h"
@@ -34,26 +35,7 @@ const std::wstring kLogPath = L"L\\Log.txt";
 const std::wstring kFileName = L"Log.txt";
 constexpr int kBlockedSecond = 3;  // a folder holds this second's archive name
 
-// The fixed moment the scripted clock starts from (today, so that clean-up by
-// date keeps the archives).
-LogTime At(int seconds) {
-  static const FILETIME start = [] {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    now.wHour = 0;  // away from midnight, so that a run stays within one day
-    now.wMinute = 30;
-    now.wMilliseconds = 0;
-    FILETIME stamp;
-    SystemTimeToFileTime(&now, &stamp);
-    return stamp;
-  }();
-  ULARGE_INTEGER t{{start.dwLowDateTime, start.dwHighDateTime}};
-  t.QuadPart += static_cast<ULONGLONG>(seconds) * 10000000ull;
-  FILETIME then{t.LowPart, t.HighPart};
-  SYSTEMTIME s;
-  FileTimeToSystemTime(&then, &s);
-  return LogTime{s.wYear, s.wMonth, s.wDay, s.wHour, s.wMinute, s.wSecond, 0};
-}
+LogTime At(int seconds) { return qktest::TodayAt(seconds); }
 
 // The second of record i: thirty records a second, except that records 300
 // to 419 all fall within one second, which sees several rotations.
@@ -65,9 +47,7 @@ int SecondOf(int i) {
 
 std::wstring Message(int i) { return L"R" + std::to_wstring(i) + L"|abcdefghij|"; }
 
-std::wstring Wide(const LayerPath& text) {
-  return std::wstring(reinterpret_cast<const wchar_t*>(text.c_str()), text.size());
-}
+std::wstring Wide(const LayerPath& text) { return qktest::WideOf(text); }
 
 struct Outcome {
   std::set<int> stored, failed;

@@ -17,6 +17,33 @@
 
 namespace qktest {
 
+// A scripted clock: `seconds` after half past midnight today (today, so that
+// clean-up by date keeps the archives; early, so that a run stays within the
+// day).
+inline LogTime TodayAt(int seconds) {
+  static const FILETIME start = [] {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    now.wHour = 0;
+    now.wMinute = 30;
+    now.wSecond = 0;
+    now.wMilliseconds = 0;
+    FILETIME stamp;
+    SystemTimeToFileTime(&now, &stamp);
+    return stamp;
+  }();
+  ULARGE_INTEGER t{{start.dwLowDateTime, start.dwHighDateTime}};
+  t.QuadPart += static_cast<ULONGLONG>(seconds) * 10000000ull;
+  FILETIME then{t.LowPart, t.HighPart};
+  SYSTEMTIME s;
+  FileTimeToSystemTime(&then, &s);
+  return LogTime{s.wYear, s.wMonth, s.wDay, s.wHour, s.wMinute, s.wSecond, 0};
+}
+
+// A layer path as the library's wide text.
+inline std::wstring WideOf(const std::u16string& text) {
+  return std::wstring(reinterpret_cast<const wchar_t*>(text.c_str()), text.size());
+}
 
 // Length in bytes of a record with `messageUnits` units written by this thread.
 inline size_t RecordBytes(size_t messageUnits) {
