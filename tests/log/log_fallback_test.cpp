@@ -31,9 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qktest;
 
-const wchar_t kBanner[] =
-    L">>>>>>>>>>>>>>>>>>>>>> QKLog Init MCF Version(Win) : 9.8.0.60 >>>>>>>>>>>>>>>>>>>>>>>";
-const wchar_t kClosing[] = L">>>>>>>>>>>>>>>>>>>>> QKLog Uninit ";
 const std::string kAccessViolation =
     "The thread tried to read from or write to a virtual address for which it does not have "
     "the appropriate access. \r\n";

@@ -1,9 +1,11 @@
 // Two processes writing one log: both start the process log beside the same
-// DLL copy at the same moment and write records enough for several rotations.
+// DLL copy, wait until the other has started it too, and write records enough
+// for several rotations.
 // One holds the log's own name, the other writes its sibling named after its
 // process id; nothing is lost, doubled, torn or mixed.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -35,6 +37,11 @@ QK_SCENARIO(write_process_log) {
   const std::wstring& tag = ctx.args.at(0);
   qktest::Report("pid", static_cast<long long>(GetCurrentProcessId()));
   init(nullptr, 0, 0, 1);
+  // Both processes hold their log before either writes: a process started
+  // late on a loaded machine must not find the other one already gone.
+  std::ofstream(ctx.dllFolder / (L"started." + tag)).put('1');
+  const fs::path other = ctx.dllFolder / (tag == L"A" ? L"started.B" : L"started.A");
+  for (int waited = 0; !fs::exists(other) && waited < 60000; waited += 10) Sleep(10);
   for (int i = 0; i < kRecords; ++i) log(U(Record(tag, i)));
   uninit();
   return 0;

@@ -17,6 +17,11 @@
 
 namespace qktest {
 
+// The process log's start banner record text and the start of its closing line.
+inline constexpr wchar_t kBanner[] =
+    L">>>>>>>>>>>>>>>>>>>>>> QKLog Init MCF Version(Win) : 9.8.0.60 >>>>>>>>>>>>>>>>>>>>>>>";
+inline constexpr wchar_t kClosing[] = L">>>>>>>>>>>>>>>>>>>>> QKLog Uninit ";
+
 // A scripted clock: `seconds` after half past midnight today (today, so that
 // clean-up by date keeps the archives; early, so that a run stays within the
 // day).

@@ -20,10 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qktest;
 
-const wchar_t kBanner[] =
-    L">>>>>>>>>>>>>>>>>>>>>> QKLog Init MCF Version(Win) : 9.8.0.60 >>>>>>>>>>>>>>>>>>>>>>>";
-const wchar_t kClosing[] = L">>>>>>>>>>>>>>>>>>>>> QKLog Uninit ";
-
 struct Exports {
   decltype(&QKLogInit) init;
   decltype(&QKLogUninit) uninit;
