@@ -58,6 +58,10 @@ class Reader {
   // How many records of `recordSize` fit in `available` bytes; notes a
   // problem when fewer than `count` do.
   uint64_t FittingCount(uint64_t count, uint64_t available, uint32_t recordSize, const char* what);
+  // The records of a list stream that opens with a 32-bit count: how many of
+  // `recordSize` fit behind the count (0, with a problem noted, when the
+  // stream cannot even hold the count).
+  uint64_t ListCount(ByteView bytes, uint32_t recordSize, const char* stream, const char* records);
   // A location descriptor's bytes, or an empty view with a problem noted.
   ByteView Location(uint32_t size, uint32_t rva, const std::string& what);
   bool ReadString(uint32_t rva, std::string* text, const std::string& what);
@@ -158,6 +162,16 @@ uint64_t Reader::FittingCount(uint64_t count, uint64_t available, uint32_t recor
   return fit;
 }
 
+uint64_t Reader::ListCount(ByteView bytes, uint32_t recordSize, const char* stream,
+                           const char* records) {
+  uint32_t count = 0;
+  if (!bytes.U32(0, &count)) {
+    Problem(std::string(stream) + " stream too short for its count");
+    return 0;
+  }
+  return FittingCount(count, bytes.size() - 4, recordSize, records);
+}
+
 ByteView Reader::Location(uint32_t size, uint32_t rva, const std::string& what) {
   if (!file_.Holds(rva, size)) {
     Problem(what + " (" + std::to_string(size) + " bytes at " + Hex(rva) +
@@ -189,12 +203,7 @@ std::optional<CpuContext> Reader::Context(uint32_t size, uint32_t rva, const std
 }
 
 void Reader::ThreadList(ByteView bytes) {
-  uint32_t count = 0;
-  if (!bytes.U32(0, &count)) {
-    Problem("thread list stream too short for its count");
-    return;
-  }
-  uint64_t n = FittingCount(count, bytes.size() - 4, kThreadSize, "threads");
+  uint64_t n = ListCount(bytes, kThreadSize, "thread list", "threads");
   dump_->threads.reserve(n);
   for (uint64_t i = 0; i < n; ++i) {
     uint64_t at = 4 + i * kThreadSize;
@@ -211,12 +220,7 @@ void Reader::ThreadList(ByteView bytes) {
 }
 
 void Reader::ModuleList(ByteView bytes) {
-  uint32_t count = 0;
-  if (!bytes.U32(0, &count)) {
-    Problem("module list stream too short for its count");
-    return;
-  }
-  uint64_t n = FittingCount(count, bytes.size() - 4, kModuleSize, "modules");
+  uint64_t n = ListCount(bytes, kModuleSize, "module list", "modules");
   dump_->modules.reserve(n);
   for (uint64_t i = 0; i < n; ++i) {
     uint64_t at = 4 + i * kModuleSize;
@@ -266,12 +270,7 @@ void Reader::ModuleList(ByteView bytes) {
 }
 
 void Reader::MemoryList(ByteView bytes) {
-  uint32_t count = 0;
-  if (!bytes.U32(0, &count)) {
-    Problem("memory list stream too short for its count");
-    return;
-  }
-  uint64_t n = FittingCount(count, bytes.size() - 4, kMemoryDescriptorSize, "memory ranges");
+  uint64_t n = ListCount(bytes, kMemoryDescriptorSize, "memory list", "memory ranges");
   for (uint64_t i = 0; i < n; ++i) {
     uint64_t at = 4 + i * kMemoryDescriptorSize;
     MemoryRange range;
