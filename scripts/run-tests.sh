@@ -21,7 +21,10 @@ cmake --build "$cross" -j "$jobs"
 start_wine "$root/$cross/wineprefix"
 trap stop_wine EXIT
 status=0
-ctest --test-dir "$cross" --output-on-failure -j "$jobs" || status=1
+# Now and then Wine fails to start a program at all (the test "fails" in a few
+# milliseconds with no output): a failed test gets one more run, and its first
+# failure stays in the output above.
+ctest --test-dir "$cross" --output-on-failure -j "$jobs" --repeat until-pass:2 || status=1
 stop_wine
 trap - EXIT
 
