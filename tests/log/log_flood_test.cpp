@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "log/log_entries.h"
+
 namespace {
 
-LogEntry Record(const std::string& time, int64_t thread, const std::string& message) {
-  LogEntry entry;
-  entry.kind = LogEntryKind::Record;
-  entry.thread = thread;
-  entry.text = "#" + time + "#[" + std::to_string(thread) + "]  " + message + "\n";
-  return entry;
-}
+using qktest::RecordEntry;
 
 TEST(LogFlood, MasksNumbersWordByWord) {
   struct Case {
@@ -41,8 +37,8 @@ TEST(LogFlood, CutsLongTextsAtACharacterStart) {
 }
 
 TEST(LogFlood, FindsTheMessageAfterTheHeader) {
-  EXPECT_EQ(RecordMessage(Record("2024-03-05 14:07:08.000", -3, "x ]  y")), "x ]  y");
-  EXPECT_EQ(RecordMessage(Record("2024-03-05 14:07:08.000", 12, "")), "");
+  EXPECT_EQ(RecordMessage(RecordEntry("2024-03-05 14:07:08.000", -3, "x ]  y")), "x ]  y");
+  EXPECT_EQ(RecordMessage(RecordEntry("2024-03-05 14:07:08.000", 12, "")), "");
   LogEntry other;
   other.text = "no header\n";
   EXPECT_EQ(RecordMessage(other), "no header");
@@ -54,12 +50,12 @@ TEST(LogFlood, CountsMaskedTextsWithTimesAndThreads) {
   banner.kind = LogEntryKind::Banner;
   banner.text = "Processor:\t42\n";
   collector.Add(banner);
-  collector.Add(Record("2024-03-05 14:07:08.000", 7, "tick 1"));
-  collector.Add(Record("2024-03-05 14:07:09.000", 3, "once 5"));
-  collector.Add(Record("2024-03-05 14:07:10.000", 9, "tick 2"));
-  collector.Add(Record("2024-03-05 14:07:11.000", 7, "tick 0x30"));
-  collector.Add(Record("2024-03-05 14:07:12.000", 8, "twice"));
-  collector.Add(Record("2024-03-05 14:07:13.000", 8, "twice"));
+  collector.Add(RecordEntry("2024-03-05 14:07:08.000", 7, "tick 1"));
+  collector.Add(RecordEntry("2024-03-05 14:07:09.000", 3, "once 5"));
+  collector.Add(RecordEntry("2024-03-05 14:07:10.000", 9, "tick 2"));
+  collector.Add(RecordEntry("2024-03-05 14:07:11.000", 7, "tick 0x30"));
+  collector.Add(RecordEntry("2024-03-05 14:07:12.000", 8, "twice"));
+  collector.Add(RecordEntry("2024-03-05 14:07:13.000", 8, "twice"));
   std::vector<FloodText> top = collector.Top(20);
   ASSERT_EQ(top.size(), 3u);
   EXPECT_EQ(top[0].text, "tick #");
@@ -77,7 +73,7 @@ TEST(LogFlood, CountsMaskedTextsWithTimesAndThreads) {
 TEST(LogFlood, KeepsAtMostSoManyThreadsPerText) {
   FloodCollector collector;
   for (int64_t thread = 0; thread < static_cast<int64_t>(kFloodThreadsKept) + 3; ++thread)
-    collector.Add(Record("2024-03-05 14:07:08.000", 100 - thread, "same"));
+    collector.Add(RecordEntry("2024-03-05 14:07:08.000", 100 - thread, "same"));
   FloodText top = collector.Top(1).at(0);
   EXPECT_EQ(top.threads.size(), kFloodThreadsKept);
   EXPECT_TRUE(top.moreThreads);
@@ -95,9 +91,9 @@ TEST(LogFlood, KeepsTheFloodWhenDistinctTextsOverflowTheBound) {
     return text;
   };
   for (size_t i = 0; i < 10 * kept; ++i) {
-    collector.Add(Record("2024-03-05 14:07:08.000", 1, "flood " + std::to_string(i)));
-    collector.Add(Record("2024-03-05 14:07:08.000", 2, "single " + word(i)));
-    if (i % 4 == 0) collector.Add(Record("2024-03-05 14:07:08.000", 3, "often"));
+    collector.Add(RecordEntry("2024-03-05 14:07:08.000", 1, "flood " + std::to_string(i)));
+    collector.Add(RecordEntry("2024-03-05 14:07:08.000", 2, "single " + word(i)));
+    if (i % 4 == 0) collector.Add(RecordEntry("2024-03-05 14:07:08.000", 3, "often"));
   }
   std::vector<FloodText> top = collector.Top(3);
   ASSERT_EQ(top.size(), 3u);
