@@ -132,6 +132,11 @@ class Load:
         self.layout_ms = evaluate("performance.getEntriesByType('navigation')[0].loadEventEnd")
         self.screenshot = base64.b64decode(browser.call(
             "Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True}, session=session)["data"])
+        # The page's top, as a picture for the documentation.
+        self.top = base64.b64decode(browser.call(
+            "Page.captureScreenshot",
+            {"format": "png", "clip": {"x": 0, "y": 0, "width": 1000, "height": 860, "scale": 1}},
+            session=session)["data"])
         browser.call("Target.closeTarget", {"targetId": target})
 
 
@@ -195,6 +200,8 @@ def main():
     parser.add_argument("--folder", required=True, help="the Log folder the DLL wrote")
     parser.add_argument("--out", required=True, help="where report.html and report.png are kept")
     parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
+    parser.add_argument("--picture", help="only load the page cleanly and keep its top as this PNG "
+                                          "(the README's picture, from the demo's folder)")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     page = os.path.join(args.out, "report.html")
@@ -228,6 +235,11 @@ def main():
     check(load.requests == [page_url], "no request but the page itself: " + json.dumps(load.requests))
     check(load.errors == [], "no console error: " + json.dumps(load.errors))
     check(load.scripts == 0, "no script element in the page")
+    if args.picture:
+        with open(args.picture, "wb") as f:
+            f.write(load.top)
+        print(f"picture {args.picture}: {len(load.top)} bytes")
+        return 1 if failures else 0
 
     marks = Marks()
     marks.feed(load.dom)
