@@ -6,7 +6,17 @@
 
 namespace {
 
-bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Every byte of every record passes here: a table rather than three ranges.
+struct AlnumTable {
+  bool alnum[256] = {};
+  constexpr AlnumTable() {
+    for (int c = 0; c < 256; ++c)
+      alnum[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  }
+};
+constexpr AlnumTable kAlnum;
+
+bool IsAsciiAlnum(char c) { return kAlnum.alnum[static_cast<unsigned char>(c)]; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -26,21 +36,38 @@ void MaskWord(std::string_view word, std::string* out) {
     *out += '#';
     return;
   }
+  size_t copied = 0;  // the bytes before it are in *out
   for (size_t i = 0; i < word.size();) {
     if (!IsDigit(word[i])) {
-      *out += word[i++];
+      ++i;
       continue;
     }
+    out->append(word.data() + copied, i - copied);
     while (i < word.size() && IsDigit(word[i])) ++i;
     *out += '#';
+    copied = i;
   }
+  out->append(word.data() + copied, word.size() - copied);
 }
 
 size_t Utf8Length(unsigned char lead) {
   return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
 }
 
+// Whether any byte is a decimal digit; without an early exit, so that the
+// compiler can check many bytes at once.
+bool HasDigit(std::string_view text) {
+  bool any = false;
+  for (char c : text) any |= static_cast<unsigned char>(c - '0') < 10;
+  return any;
+}
+
 void MaskInto(std::string_view message, std::string* out) {
+  // Words without digits stay as they are; so does a short text without any.
+  if (message.size() <= kFloodTextBytes && !HasDigit(message)) {
+    out->assign(message);
+    return;
+  }
   out->clear();
   for (size_t i = 0; i < message.size();) {
     if (IsAsciiAlnum(message[i])) {
@@ -49,11 +76,21 @@ void MaskInto(std::string_view message, std::string* out) {
       MaskWord(message.substr(i, end - i), out);
       i = end;
     } else {
-      // Whole characters only, so that a cut text stays UTF-8.
-      size_t length = std::min(Utf8Length(static_cast<unsigned char>(message[i])), message.size() - i);
-      if (out->size() + length > kFloodTextBytes) break;
-      out->append(message.data() + i, length);
-      i += length;
+      size_t end = i;
+      while (end < message.size() && !IsAsciiAlnum(message[end])) ++end;
+      if (out->size() + (end - i) < kFloodTextBytes) {
+        out->append(message.data() + i, end - i);
+        i = end;
+        continue;
+      }
+      // Near the cut: whole characters only, so that the text stays UTF-8.
+      for (; i < end; ) {
+        size_t length = std::min(Utf8Length(static_cast<unsigned char>(message[i])), message.size() - i);
+        if (out->size() + length > kFloodTextBytes) break;
+        out->append(message.data() + i, length);
+        i += length;
+      }
+      break;
     }
     if (out->size() >= kFloodTextBytes) break;
   }
@@ -71,10 +108,10 @@ std::string MaskRecordText(std::string_view message) {
 std::string_view RecordMessage(const LogEntry& record) {
   std::string_view text = record.text;
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  int64_t thread = 0;
-  if (!ParseRecordHeader(text.data(), text.size(), &thread)) return text;
-  // The header was checked: its "]  " follows the thread id.
-  size_t close = text.find("]  ", 26);
+  // The reader made it a record only after checking its header.
+  if (record.kind != LogEntryKind::Record && !ParseRecordHeader(text.data(), text.size(), nullptr)) return text;
+  // "#YYYY-MM-DD hh:mm:ss.mmm#[" then the thread id and "]  ".
+  size_t close = text.size() < 26 ? std::string_view::npos : text.find("]  ", 26);
   return close == std::string_view::npos ? std::string_view() : text.substr(close + 3);
 }
 

@@ -79,33 +79,46 @@ void LogReportModel::Add(const LogEntry& entry) {
   }
   if (entry.kind != LogEntryKind::Record) return;
   flood_.Add(entry);
-  std::string time(entry.Time());
-  for (; memoryAwaitingTime_ > 0; --memoryAwaitingTime_) memory_[memory_.size() - memoryAwaitingTime_].time = time;
+  const std::string_view time = entry.Time();
+  for (; memoryAwaitingTime_ > 0; --memoryAwaitingTime_)
+    memory_[memory_.size() - memoryAwaitingTime_].time.assign(time);
   bool processStart = entry.text.find(kStartRecordText) != std::string::npos;
   if ((processStart || bannerPending_) && starts_.size() < kReportStarts) {
-    starts_.push_back({time, processStart, bannerPending_ ? std::move(pendingBanner_) : std::vector<BannerLine>()});
+    starts_.push_back({std::string(time), processStart,
+                       bannerPending_ ? std::move(pendingBanner_) : std::vector<BannerLine>()});
   }
   bannerPending_ = false;
   if (!files_.empty()) {
     ReportFile& file = files_.back();
-    if (file.records++ == 0) file.first = time;
-    file.last = time;
+    if (file.records++ == 0) file.first.assign(time);
+    file.last.assign(time);
   }
-  ThreadFigures& thread = threads_[entry.thread];
-  int64_t ms = RecordTimeMs(time);
+  // Records come in runs of one thread: the last one's figures are kept at hand.
+  if (thread_ == nullptr || entry.thread != lastThread_) {
+    thread_ = &threads_[entry.thread];
+    lastThread_ = entry.thread;
+  }
+  ThreadFigures& thread = *thread_;
+  const int64_t ms = stats_.lastMs();  // this record's, just counted
   if (thread.records > 0) {
-    int64_t silence = ms - RecordTimeMs(thread.last);
+    const int64_t silence = ms - thread.lastMs;
     if (silence > thread.longestSilenceMs) {
       thread.longestSilenceMs = silence;
       thread.silenceFrom = thread.last;
-      thread.silenceTo = time;
+      thread.silenceTo.assign(time);
     }
   } else {
-    thread.first = time;
+    thread.first.assign(time);
   }
-  thread.last = time;
+  thread.last.assign(time);
+  thread.lastMs = ms;
   ++thread.records;
-  ++thread.perMinute[ms / 60000];
+  const int64_t minute = ms / 60000;
+  if (thread.minuteCount == nullptr || minute != thread.lastMinute) {
+    thread.minuteCount = &thread.perMinute[minute];
+    thread.lastMinute = minute;
+  }
+  ++*thread.minuteCount;
 }
 
 void LogReportModel::Finish() {

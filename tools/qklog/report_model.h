@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,11 +62,18 @@ struct ThreadFigures {
   int64_t longestSilenceMs = 0;   // between two records of this thread
   std::string silenceFrom, silenceTo;
   std::map<int64_t, uint64_t> perMinute;  // minutes since 1970 -> records
+  // For the collector: the last record's time and minute counter (map nodes
+  // stay where they are as the map grows).
+  int64_t lastMs = 0, lastMinute = 0;
+  uint64_t* minuteCount = nullptr;
 };
 
 class LogReportModel {
  public:
   explicit LogReportModel(std::string name) : name_(std::move(name)) {}
+  // Holds pointers into its own maps.
+  LogReportModel(const LogReportModel&) = delete;
+  LogReportModel& operator=(const LogReportModel&) = delete;
 
   // Before the entries of each file, in time order.
   void BeginFile(const std::string& fileName, uint64_t bytes);
@@ -94,5 +102,7 @@ class LogReportModel {
   std::vector<MemorySample> memory_;
   size_t memoryAwaitingTime_ = 0;  // samples at the end of memory_ still without a time
   std::map<int64_t, ThreadFigures> threads_;
+  int64_t lastThread_ = 0;
+  ThreadFigures* thread_ = nullptr;  // threads_[lastThread_]
   std::vector<std::string> rotations_;
 };
