@@ -269,7 +269,8 @@ def main():
         records = "\n".join(shown["log"]["thread_records"]) + "\n"
         check(records in marks.texts, "the faulting thread's last records")
 
-    check(any("<script>alert(1)</script> & \"quotes\" 'apostrophes'" in text for text in marks.texts),
+    # In the flood table, its digit masked.
+    check(any("<script>alert(#)</script> & \"quotes\" 'apostrophes'" in text for text in marks.texts),
           "a record that is markup shows as text")
     check(any("second line\nthird line" in text for text in marks.texts), "a record over lines stays whole")
     check(any("\U0001F600" in text for text in marks.texts), "non-BMP text passes whole")
