@@ -20,18 +20,24 @@ std::string Number(double value) {
 // Maps record times to x positions over the log's span.
 class TimeAxis {
  public:
-  TimeAxis(int64_t firstMs, int64_t lastMs) : first_(firstMs), span_(std::max<int64_t>(lastMs - firstMs, 60000)) {}
+  TimeAxis(int64_t firstMs, int64_t lastMs) : first_(firstMs), span_(std::max<int64_t>(lastMs - firstMs, 1000)) {}
   double X(int64_t ms) const {
     double at = static_cast<double>(std::clamp<int64_t>(ms - first_, 0, span_)) / static_cast<double>(span_);
     return kLeft + at * (kWidth - kLeft - kRight);
   }
-  // Ticks with their "hh:mm" (or "MM-DD hh:mm" for spans over a day) labels.
+  // Ticks with their "hh:mm" labels ("MM-DD hh:mm" for spans over a day,
+  // "hh:mm:ss" under ten minutes).
   std::string Ticks(double top, double bottom) const {
     std::string svg;
     for (int i = 0; i <= 4; ++i) {
       int64_t ms = first_ + span_ * i / 4;
       std::string label = FormatMinute(ms / 60000);  // "YYYY-MM-DD hh:mm"
       label = span_ > 86400000 ? label.substr(5) : label.substr(11);
+      if (span_ < 600000) {  // short logs: seconds too
+        char seconds[8];
+        std::snprintf(seconds, sizeof seconds, ":%02d", static_cast<int>(ms / 1000 % 60));
+        label += seconds;
+      }
       double x = X(ms);
       svg += "<line class=\"tick\" x1=\"" + Number(x) + "\" x2=\"" + Number(x) + "\" y1=\"" + Number(top) +
              "\" y2=\"" + Number(bottom) + "\"/>";
@@ -109,11 +115,11 @@ std::string TimelineSvg(const LogReportModel& log, const std::vector<const Repor
   const double bandsBottom = static_cast<double>(bands.size()) * kBandHeight;
   const double filesTop = bandsBottom + kAxisHeight + 6;
   const double height = filesTop + static_cast<double>(log.files().size()) * kFileHeight + 4;
-  const double columnWidth = std::max(1.0, axis.X(firstMs + bucket * 60000) - axis.X(firstMs));
   std::string svg = "<svg class=\"timeline\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth) +
                     "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " + Number(kWidth) + " " + Number(height) +
                     "\" role=\"img\" aria-label=\"records per minute by thread\">";
   std::string bucketText = bucket == 1 ? "minute" : std::to_string(bucket) + " minutes";
+  std::string bars;  // drawn over the gaps, so that the gaps do not hide them
   for (size_t b = 0; b < bands.size(); ++b) {
     double top = static_cast<double>(b) * kBandHeight;
     svg += "<text class=\"label\" x=\"4\" y=\"" + Number(top + 15) + "\">" + HtmlEscape(bands[b].label) + " " +
@@ -127,14 +133,17 @@ std::string TimelineSvg(const LogReportModel& log, const std::vector<const Repor
     for (const auto& [column, count] : columns[b]) {
       double h = std::max(1.0, (kBandHeight - 3) * static_cast<double>(count) / static_cast<double>(most));
       int64_t minute = firstMinute + column * bucket;
-      path += "M" + Number(axis.X(minute * 60000)) + " " + Number(top + kBandHeight - 1 - h) + "h" +
-              Number(columnWidth) + "v" + Number(h) + "h-" + Number(columnWidth) + "z";
+      // The column covers its minutes, cut to the log's span at either end.
+      double x1 = axis.X(std::max(minute * 60000, firstMs));
+      double width = std::max(1.0, axis.X(std::min((minute + bucket) * 60000, lastMs)) - x1);
+      path += "M" + Number(x1) + " " + Number(top + kBandHeight - 1 - h) + "h" + Number(width) + "v" + Number(h) +
+              "h-" + Number(width) + "z";
       if (count > busiest) {
         busiest = count;
         busiestMinute = minute;
       }
     }
-    svg += "<path class=\"bar\" d=\"" + path + "\"><title>" + HtmlEscape(bands[b].label) + ": " +
+    bars += "<path class=\"bar\" d=\"" + path + "\"><title>" + HtmlEscape(bands[b].label) + ": " +
            std::to_string(bands[b].records) + " records; the most, " + std::to_string(busiest) + ", in the " +
            bucketText + " from " + FormatMinute(busiestMinute) + "</title></path>";
   }
@@ -146,6 +155,7 @@ std::string TimelineSvg(const LogReportModel& log, const std::vector<const Repor
            "\" height=\"" + Number(bandsBottom) + "\"><title>gap of " + Number(gap.milliseconds / 1000.0) +
            " s: " + gap.from + " to " + gap.to + "</title></rect>";
   }
+  svg += bars;
   for (const std::string& stamp : log.rotations())
     svg += Marker("rotation", axis.X(RecordTimeMs(StampTime(stamp))), 0, bandsBottom, "rotation, archive " + stamp);
   for (const ProcessStart& start : log.starts()) {
