@@ -212,13 +212,13 @@ TEST_F(ReportFolderTest, NoTextFromTheLogBecomesMarkup) {
   EXPECT_EQ(html.find("<b>"), std::string::npos);
   EXPECT_NE(html.find("&lt;script&gt;alert(#)&lt;/script&gt; &amp; &quot;q&quot; &#39;a&#39;"), std::string::npos);
   EXPECT_NE(html.find("A fault &lt;b&gt;bold&lt;/b&gt; &amp; more"), std::string::npos);
-  // A log whose name is markup stays text too, in attributes as well.
-  WriteLog(dir_ / "<i>\"x\".txt", u"#2024-03-05 14:07:08.000#[1]  one\r\n");
+  // A log's name is escaped too, in attributes as well (with characters
+  // that Windows allows in file names).
+  WriteLog(dir_ / "x&amp;'y'.txt", u"#2024-03-05 14:07:08.000#[1]  one\r\n");
   auto named = RunQklog({"report", Arg(dir_.path())});
   ASSERT_EQ(named.exitCode, 0) << named.err;
-  EXPECT_EQ(named.out.find("<i>"), std::string::npos);
-  EXPECT_NE(named.out.find("data-log=\"&lt;i&gt;&quot;x&quot;.txt\""), std::string::npos);
-  EXPECT_EQ(LogSections(named.out).count("<i>\"x\".txt"), 1u);
+  EXPECT_NE(named.out.find("data-log=\"x&amp;amp;&#39;y&#39;.txt\""), std::string::npos);
+  EXPECT_EQ(LogSections(named.out).count("x&amp;'y'.txt"), 1u);
   // Nothing is loaded from elsewhere, and the page says so to the browser.
   EXPECT_NE(html.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""), std::string::npos);
   for (const char* outside : {"src=", "href=\"http", "url(", "@import"})
