@@ -53,6 +53,7 @@ test_packages=(
   libclang-rt-14-dev
   python3
   libimage-exiftool-perl
+  chromium  # qklog report's page, loaded headless
 )
 
 case "${1:-}" in

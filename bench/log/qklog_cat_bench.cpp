@@ -96,6 +96,20 @@ int main() {
   bench::PrintRate("qklog log cat", total, catSeconds);
   bench::PrintRatio("qklog log cat / iconv", iconvSeconds / catSeconds, 0.5);
 
+  // qklog report on the same folder, against log cat; and the page's size.
+  const fs::path page = folder.string() + ".html";
+  const std::vector<std::string> report = {QKLOG_TOOL_PATH, "report", "-o", page.string(), folder.string()};
+  double reportSeconds = 1e300, catAgainSeconds = 1e300;
+  for (int round = 0; round < 5; ++round) {
+    reportSeconds = std::min(reportSeconds, bench::RunQuietly(report));
+    catAgainSeconds = std::min(catAgainSeconds, bench::RunQuietly(cat));
+  }
+  bench::PrintRate("qklog report", total, reportSeconds);
+  bench::PrintRatio("qklog report / qklog log cat", catAgainSeconds / reportSeconds, 0.5);
+  std::printf("  report page: %llu bytes (goal: under 1 MB)\n",
+              static_cast<unsigned long long>(fs::file_size(page)));
+  fs::remove(page);
+
   // The reader alone, on the bytes in memory.
   std::string all;
   for (const std::string& file : files) {

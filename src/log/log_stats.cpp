@@ -66,21 +66,32 @@ void LogStatsCollector::Add(const LogEntry& entry) {
   std::string_view time = entry.Time();
   int64_t ms = RecordTimeMs(time);
   if (stats_.records > 0 && gapsKept_ > 0) {
-    LogGap gap{stats_.last, std::string(time), std::max<int64_t>(0, ms - lastMs_)};
+    const int64_t milliseconds = std::max<int64_t>(0, ms - lastMs_);
     auto& gaps = stats_.longestGaps;
     auto at = std::find_if(gaps.begin(), gaps.end(),
-                           [&gap](const LogGap& kept) { return kept.milliseconds < gap.milliseconds; });
+                           [milliseconds](const LogGap& kept) { return kept.milliseconds < milliseconds; });
+    // Most records make no gap worth keeping: their times are not copied.
     if (at != gaps.end() || gaps.size() < gapsKept_) {
-      gaps.insert(at, gap);
+      gaps.insert(at, LogGap{stats_.last, std::string(time), milliseconds});
       if (gaps.size() > gapsKept_) gaps.pop_back();
     }
   }
-  if (stats_.records == 0) stats_.first = std::string(time);
-  stats_.last = std::string(time);
+  if (stats_.records == 0) stats_.first.assign(time);
+  stats_.last.assign(time);
   lastMs_ = ms;
   ++stats_.records;
-  ++stats_.perThread[entry.thread];
-  ++stats_.perMinute[FloorDiv(ms, 60000)];
+  // Records come in runs of one thread and one minute: the last counters are kept at hand.
+  if (threadCount_ == nullptr || entry.thread != lastThread_) {
+    threadCount_ = &stats_.perThread[entry.thread];
+    lastThread_ = entry.thread;
+  }
+  ++*threadCount_;
+  const int64_t minute = FloorDiv(ms, 60000);
+  if (minuteCount_ == nullptr || minute != lastMinute_) {
+    minuteCount_ = &stats_.perMinute[minute];
+    lastMinute_ = minute;
+  }
+  ++*minuteCount_;
 }
 
 std::string RenderMinuteHistogram(const std::map<int64_t, uint64_t>& perMinute, size_t maxRows,

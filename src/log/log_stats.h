@@ -34,13 +34,24 @@ struct LogStats {
 class LogStatsCollector {
  public:
   explicit LogStatsCollector(size_t gapsKept = 5) : gapsKept_(gapsKept) {}
+  // Holds pointers into its own maps: moved (the nodes move along), not copied.
+  LogStatsCollector(const LogStatsCollector&) = delete;
+  LogStatsCollector& operator=(const LogStatsCollector&) = delete;
+  LogStatsCollector(LogStatsCollector&&) = default;
+  LogStatsCollector& operator=(LogStatsCollector&&) = default;
   void Add(const LogEntry& entry);
   const LogStats& stats() const { return stats_; }
+  // The last record's time in milliseconds (RecordTimeMs); 0 before any.
+  int64_t lastMs() const { return lastMs_; }
 
  private:
   size_t gapsKept_;
   LogStats stats_;
   int64_t lastMs_ = 0;
+  // Map nodes stay where they are, so these stay valid as the maps grow.
+  int64_t lastThread_ = 0, lastMinute_ = 0;
+  uint64_t* threadCount_ = nullptr;
+  uint64_t* minuteCount_ = nullptr;
 };
 
 // The records per minute as rows "YYYY-MM-DD hh:mm  <count> <bar>", from the

@@ -3,6 +3,11 @@
 // logs from two threads and then faults on the second one inside
 // Outer -> Middle -> Inner, in the way its argument names:
 //   null_write | unmapped_read | divide_by_zero | illegal_instruction
+// "report" faults as null_write does, in a log folder that shows what a
+// report of it must: the banner (systemInfo on), a record over several
+// lines, non-BMP text, text that is markup, a memory status line, a second
+// process started while this one holds the log (it writes the pid sibling
+// Log.<pid>.txt; the host runs itself as "sibling" for it), and a rotation.
 // Built with -g; the three functions are exported so that export names can
 // name them too. It prints what a test needs to check the dump against:
 // "worker_thread=<id>", "main_thread=<id>", "fault_address=<hex>".
@@ -10,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "qk_crash.h"
 #include "qk_log.h"
@@ -69,6 +75,42 @@ DWORD WINAPI Worker(void*) {
   return 0;
 }
 
+// What a second process on the log writes: a few records, one over lines.
+int Sibling() {
+  QKLogInit(nullptr, 1, 0, 1);
+  QKLog(Text(L"sibling started"));
+  QKLog(Text(L"sibling record over lines\r\n  second line\r\n  third line"));
+  for (int i = 1; i <= 3; ++i) QKLogEx(Text(L"sibling record %d"), i);
+  QKLogUninit();
+  return 0;
+}
+
+// Records for a report's test, a second process on the log, and enough
+// records to rotate the log once.
+bool WriteReportRecords() {
+  QKLog(Text(L"a record over lines\r\nsecond line\r\nthird line"));
+  QKLog(Text(L"non-BMP text \U0001F600 and \u00E9"));
+  QKLog(Text(L"<script>alert(1)</script> & \"quotes\" 'apostrophes'"));
+  QKLog(nullptr);  // the memory status line
+  wchar_t self[MAX_PATH];
+  DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return false;
+  std::wstring command = L"\"" + std::wstring(self) + L"\" sibling";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // Records of about 4 KB until the log passes its 5 MiB rotation limit.
+  std::wstring filler(1900, L'.');
+  for (int i = 1; i <= 1500; ++i) QKLog(Text((L"filler " + std::to_wstring(i) + L" " + filler).c_str()));
+  QKLog(nullptr);
+  return true;
+}
+
 bool ParseKind(const char* text, Kind* kind) {
   struct Named { const char* name; Kind kind; };
   const Named kKinds[] = {{"null_write", Kind::kNullWrite},
@@ -87,8 +129,11 @@ bool ParseKind(const char* text, Kind* kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !ParseKind(argv[1], &g_kind)) {
-    std::fprintf(stderr, "usage: fault_host null_write|unmapped_read|divide_by_zero|illegal_instruction\n");
+  if (argc == 2 && std::strcmp(argv[1], "sibling") == 0) return Sibling();
+  const bool report = argc == 2 && std::strcmp(argv[1], "report") == 0;
+  if (report) g_kind = Kind::kNullWrite;
+  if (argc != 2 || (!report && !ParseKind(argv[1], &g_kind))) {
+    std::fprintf(stderr, "usage: fault_host null_write|unmapped_read|divide_by_zero|illegal_instruction|report\n");
     return 2;
   }
   // A page that was mapped and is no longer: reading it must fault.
@@ -99,7 +144,11 @@ int main(int argc, char** argv) {
                            : g_kind == Kind::kUnmappedRead ? reinterpret_cast<uintptr_t>(page)
                                                            : 0;
   SetErrorMode(SEM_NOGPFAULTERRORBOX);
-  QKLogInit(nullptr, 0, 0, 1);
+  QKLogInit(nullptr, report ? 1 : 0, 0, 1);
+  if (report && !WriteReportRecords()) {
+    std::fprintf(stderr, "the second process could not be started\n");
+    return 3;
+  }
   SetUnhandledExceptionFilter(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(&SEHExceptionFilter));
   g_workerLogged = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_mainLogged = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the real dumps the dump reader's tests read: the fault host runs once
+# Makes the real dumps the dump reader's and the report's tests read: the fault host runs once
 # per fault kind, in parallel, each in a folder of its own with a copy of
 # QK_Log.dll, and leaves Log/ with the process log, FaultReport.txt and the
 # dump. What the host printed (its thread ids, the fault address) is kept in
@@ -7,7 +7,9 @@
 #   make_fault_dumps.sh <emulator> <fault_host.exe> <QK_Log.dll> <output folder>
 set -euo pipefail
 emulator=$1 host=$2 dll=$3 out=$4
-kinds=(null_write unmapped_read divide_by_zero illegal_instruction)
+# "report": a null write in a folder made for qklog report's tests (two
+# processes, a rotation, a memory status line; see fault_host.cpp).
+kinds=(null_write unmapped_read divide_by_zero illegal_instruction report)
 
 mkdir -p "$out"
 pids=()

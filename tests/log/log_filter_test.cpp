@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "log/log_entries.h"
+
 namespace {
 
-LogEntry Record(const std::string& time, int64_t thread, const std::string& message) {
-  LogEntry entry;
-  entry.kind = LogEntryKind::Record;
-  entry.thread = thread;
-  entry.text = "#" + time + "#[" + std::to_string(thread) + "]  " + message + "\n";
-  return entry;
-}
+using qktest::RecordEntry;
 
 TEST(LogFilter, ParsesTimeBoundsAtWholeFields) {
   struct Case {
@@ -40,10 +36,10 @@ TEST(LogFilter, ParsesTimeBoundsAtWholeFields) {
 }
 
 TEST(LogFilter, SelectsRecordsByThreadTimeAndText) {
-  const LogEntry early = Record("2024-03-05 14:06:59.999", 1, "alpha");
-  const LogEntry start = Record("2024-03-05 14:07:00.000", 2, "beta\nsecond line gamma");
-  const LogEntry end = Record("2024-03-05 14:07:59.999", 1, "delta");
-  const LogEntry late = Record("2024-03-05 14:08:00.000", 2, "epsilon");
+  const LogEntry early = RecordEntry("2024-03-05 14:06:59.999", 1, "alpha");
+  const LogEntry start = RecordEntry("2024-03-05 14:07:00.000", 2, "beta\nsecond line gamma");
+  const LogEntry end = RecordEntry("2024-03-05 14:07:59.999", 1, "delta");
+  const LogEntry late = RecordEntry("2024-03-05 14:08:00.000", 2, "epsilon");
 
   LogFilter byMinute;
   byMinute.since = "2024-03-05 14:07";

@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "log/log_entries.h"
+
 namespace {
 
-LogEntry Record(const std::string& time, int64_t thread) {
-  LogEntry entry;
-  entry.kind = LogEntryKind::Record;
-  entry.thread = thread;
-  entry.text = "#" + time + "#[" + std::to_string(thread) + "]  x\n";
-  return entry;
-}
+using qktest::RecordEntry;
 
 TEST(LogStats, ConvertsRecordTimesToMilliseconds) {
   EXPECT_EQ(RecordTimeMs("1970-01-01 00:00:00.000"), 0);
@@ -27,11 +23,11 @@ TEST(LogStats, CountsThreadsTimesGapsAndMinutes) {
   LogEntry banner;
   banner.kind = LogEntryKind::Banner;
   collector.Add(banner);
-  collector.Add(Record("2024-03-05 23:59:58.000", 7));
-  collector.Add(Record("2024-03-05 23:59:59.500", 8));   // gap 1.5 s
-  collector.Add(Record("2024-03-06 00:00:09.500", 7));   // gap 10 s, across midnight
-  collector.Add(Record("2024-03-06 00:00:09.400", 7));   // the clock went back: gap 0
-  collector.Add(Record("2024-03-06 00:03:09.400", 8));   // gap 3 min
+  collector.Add(RecordEntry("2024-03-05 23:59:58.000", 7));
+  collector.Add(RecordEntry("2024-03-05 23:59:59.500", 8));   // gap 1.5 s
+  collector.Add(RecordEntry("2024-03-06 00:00:09.500", 7));   // gap 10 s, across midnight
+  collector.Add(RecordEntry("2024-03-06 00:00:09.400", 7));   // the clock went back: gap 0
+  collector.Add(RecordEntry("2024-03-06 00:03:09.400", 8));   // gap 3 min
   const LogStats& stats = collector.stats();
   EXPECT_EQ(stats.records, 5u);
   EXPECT_EQ(stats.banners, 1u);

@@ -1,6 +1,10 @@
-// Also covers log_cat.cpp, log_source.cpp, log_stats_command.cpp.
+// Also covers log_cat.cpp, log_source.cpp, log_stats_command.cpp, log_stats_json.cpp.
 // qklog log cat and log stats on log folders made byte by byte.
 #include <gtest/gtest.h>
+
+#include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "log/log_bytes.h"
 #include "qklog/run_program.h"
@@ -134,6 +138,66 @@ TEST_F(LogFolderTest, StatsCountsRecordsThreadsAndRotations) {
         "2024-03-05 14:08         1 #############\n"}) {
     EXPECT_NE(stats.out.find(expected), std::string::npos) << expected << "\nin:\n" << stats.out;
   }
+}
+
+TEST_F(LogFolderTest, StatsJsonHoldsTheSameFigures) {
+  auto result = RunQklog({"log", "stats", "--json", "--name", "Log.txt", Arg(dir_.path())});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  nlohmann::json stats = nlohmann::json::parse(result.out);
+  EXPECT_EQ(stats["files"], 3);
+  EXPECT_EQ(stats["records"], 5);
+  EXPECT_EQ(stats["banners"], 1);
+  EXPECT_EQ(stats["memory_lines"], 1);
+  EXPECT_EQ(stats["first"], "2024-03-05T14:07:08.000");
+  EXPECT_EQ(stats["last"], "2024-03-05T14:08:00.000");
+  EXPECT_EQ(stats["rotations"], nlohmann::json::parse(R"(["2024_03_05_14_07_08", "2024_03_05_14_07_10"])"));
+  EXPECT_EQ(stats["threads"], nlohmann::json::parse(R"([{"thread": 1, "records": 3}, {"thread": 2, "records": 2}])"));
+  ASSERT_FALSE(stats["longest_gaps"].empty());
+  EXPECT_EQ(stats["longest_gaps"][0], nlohmann::json::parse(
+                                          R"({"milliseconds": 50000, "from": "2024-03-05T14:07:10.000",
+                                              "to": "2024-03-05T14:08:00.000"})"));
+  EXPECT_EQ(stats["per_minute"], nlohmann::json::parse(R"([{"minute": "2024-03-05T14:07", "records": 4},
+                                                           {"minute": "2024-03-05T14:08", "records": 1}])"));
+  // Every record text once; the one with a line break keeps it, the
+  // non-BMP character passes whole.
+  ASSERT_EQ(stats["flood"].size(), 5u);
+  std::set<std::string> texts;
+  for (const auto& flood : stats["flood"]) {
+    EXPECT_EQ(flood["count"], 1);
+    texts.insert(flood["text"].get<std::string>());
+  }
+  EXPECT_EQ(texts, (std::set<std::string>{"one", "two", "three\nwith a second line", "four \xF0\x9F\x98\x80",
+                                          "five"}));
+  EXPECT_EQ(stats["flood_texts_dropped"], 0);
+}
+
+TEST(QklogLog, StatsShowsTheMostFrequentMaskedTexts) {
+  qktest::TempDir dir;
+  WriteLog(dir / "Log.txt",
+           u"#2024-03-05 14:07:08.000#[1]  tick 1 at 0x7f00\r\n"
+           u"#2024-03-05 14:07:09.000#[2]  other\r\n"
+           u"#2024-03-05 14:07:10.000#[3]  tick 2 at 0x7f08\r\n"
+           u"#2024-03-05 14:07:11.000#[1]  tick 33 at 0x7f10\r\n"
+           u"#2024-03-05 14:07:12.000#[2]  <b>&\"quoted\"</b>\r\n"
+           u"#2024-03-05 14:07:13.000#[2]  <b>&\"quoted\"</b>\r\n");
+  auto text = RunQklog({"log", "stats", Arg(dir / "Log.txt")});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("most frequent texts:\n"
+                          "  3  2024-03-05 14:07:08.000 .. 2024-03-05 14:07:11.000  [1,3]  tick # at #\n"
+                          "  2  2024-03-05 14:07:12.000 .. 2024-03-05 14:07:13.000  [2]  <b>&\"quoted\"</b>\n"
+                          "  1  2024-03-05 14:07:09.000 .. 2024-03-05 14:07:09.000  [2]  other\n"),
+            std::string::npos)
+      << text.out;
+
+  auto json = RunQklog({"log", "stats", "--json", Arg(dir / "Log.txt")});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  nlohmann::json flood = nlohmann::json::parse(json.out)["flood"];
+  ASSERT_EQ(flood.size(), 3u);
+  EXPECT_EQ(flood[0], nlohmann::json::parse(R"({"text": "tick # at #", "count": 3, "first": "2024-03-05T14:07:08.000",
+                                                "last": "2024-03-05T14:07:11.000", "threads": [1, 3],
+                                                "more_threads": false})"));
+  EXPECT_EQ(flood[1]["text"], "<b>&\"quoted\"</b>");
+  EXPECT_EQ(flood[1]["count"], 2);
 }
 
 TEST(QklogLog, BrokenLogsGiveExitCode2AndTheirReadableRecords) {

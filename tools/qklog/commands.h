@@ -18,3 +18,4 @@ int Base64Command(const Args& args);
 int XmlCheckCommand(const Args& args);
 int DumpShowCommand(const Args& args);
 int DumpListCommand(const Args& args);
+int ReportCommand(const Args& args);

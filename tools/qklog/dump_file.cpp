@@ -1,9 +1,13 @@
 #include "dump_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <system_error>
 
 #include "command_line.h"
+#include "crash/exception_codes.h"
+#include "dump/dump_analysis.h"
 #include "input_file.h"
 
 namespace {
@@ -70,4 +74,22 @@ int ReadDumpFile(const std::filesystem::path& path, DumpFile* file) {
     return kExitBadInput;
   }
   return kExitOk;
+}
+
+DumpFaultPlace DescribeDumpFault(const minidump::Minidump& dump) {
+  DumpFaultPlace place{"no exception", "-"};
+  if (!dump.exception) return place;
+  const char* name = ExceptionCodeName(dump.exception->code);
+  place.what = name != nullptr ? name : HexText(dump.exception->code);
+  uint64_t pc = dump.exception->context ? dump.exception->context->rip : dump.exception->address;
+  const minidump::Module* module = dump.ModuleAt(pc);
+  place.where = module != nullptr ? module->FileName() + "+" + HexText(pc - module->base) : HexText(pc);
+  return place;
+}
+
+bool IsDumpFileName(const std::filesystem::path& path) {
+  std::string extension = path.extension().u8string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".dmp";
 }

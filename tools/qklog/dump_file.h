@@ -28,6 +28,17 @@ struct DumpFile {
   uint32_t ProcessId() const;
 };
 
+// Whether a file's name ends in ".dmp" (any case): a dump the commands read.
+bool IsDumpFileName(const std::filesystem::path& path);
+
+// What `dump list` shows of a dump's exception: its name (or code in hex)
+// and where it happened ("module+0x1f", else the address); "no exception"
+// and "-" when the dump holds none.
+struct DumpFaultPlace {
+  std::string what, where;
+};
+DumpFaultPlace DescribeDumpFault(const minidump::Minidump& dump);
+
 // Reads and parses the file. Returns an exit code: kExitBadInput (reported on
 // stderr) when it cannot be read or is no minidump at all.
 int ReadDumpFile(const std::filesystem::path& path, DumpFile* file);

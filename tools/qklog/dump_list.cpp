@@ -1,13 +1,11 @@
 // qklog dump list: the fault dumps of a folder, one line each.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "command_line.h"
 #include "commands.h"
-#include "crash/exception_codes.h"
 #include "dump/dump_analysis.h"
 #include "dump_file.h"
 #include "output.h"
@@ -22,13 +20,6 @@ const char kUsage[] =
     "the dump's name (else the dump's own UTC time), the process id, the exception's\n"
     "name and where it happened (module+offset), then the file name.\n"
     "Exit: 0 done, 1 no dump in the folder, 2 bad usage or a dump that cannot be read.\n";
-
-bool IsDumpName(const fs::path& path) {
-  std::string extension = path.extension().u8string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".dmp";
-}
 
 std::string UtcTime(uint32_t seconds) {
   // Days since 1970 to a civil date (Howard Hinnant's algorithm).
@@ -50,14 +41,7 @@ std::string DumpLine(const fs::path& path, const DumpFile& file) {
   const minidump::Minidump& dump = file.dump;
   std::string time = file.name.matches ? file.name.startTime : UtcTime(dump.timeStamp);
   uint32_t pid = file.ProcessId();
-  std::string what = "no exception", where = "-";
-  if (dump.exception) {
-    const char* name = ExceptionCodeName(dump.exception->code);
-    what = name != nullptr ? name : HexText(dump.exception->code);
-    uint64_t pc = dump.exception->context ? dump.exception->context->rip : dump.exception->address;
-    const minidump::Module* module = dump.ModuleAt(pc);
-    where = module != nullptr ? module->FileName() + "+" + HexText(pc - module->base) : HexText(pc);
-  }
+  auto [what, where] = DescribeDumpFault(dump);
   return time + "  pid " + (pid != 0 ? std::to_string(pid) : std::string("?")) + "  " + what + "  " + where +
          "  " + path.filename().u8string() + (dump.problems.empty() ? "" : "  (damaged)") + "\n";
 }
@@ -81,7 +65,7 @@ int DumpListCommand(const Args& args) {
   std::vector<fs::path> dumps;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    if (it->is_regular_file(typeError) && IsDumpName(it->path())) dumps.push_back(it->path());
+    if (it->is_regular_file(typeError) && IsDumpFileName(it->path())) dumps.push_back(it->path());
   }
   if (ec) {
     ReportError(line.positional[0], "cannot list the folder: " + ec.message());

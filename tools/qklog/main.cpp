@@ -23,6 +23,7 @@ const char kUsage[] =
     "  xml check FILE         whether the library's XML reader accepts the file, and why not\n"
     "  dump show FILE.dmp     a fault dump: exception, walked stack, modules, the log before it\n"
     "  dump list FOLDER       the fault dumps of a folder, one line each\n"
+    "  report [-o FILE] PATH  one HTML page about a Log folder: timeline, machine, faults\n"
     "Every command takes --help. Exit: 0 success, 1 not found or no match,\n"
     "2 bad usage or unreadable input.\n";
 
@@ -38,7 +39,7 @@ const Command kCommands[] = {
     {"xmp", "write", XmpWriteCommand},  {"xmp", "inject", XmpInjectCommand},
     {"md5", nullptr, Md5Command},       {"base64", nullptr, Base64Command},
     {"xml", "check", XmlCheckCommand},  {"dump", "show", DumpShowCommand},
-    {"dump", "list", DumpListCommand},
+    {"dump", "list", DumpListCommand},  {"report", nullptr, ReportCommand},
 };
 
 int Run(int argc, char** argv) {

@@ -1,0 +1,115 @@
+// qklog report: one HTML page about a Log folder (or one log): the machine,
+// a timeline per log, memory over time, faults, what floods the log, threads.
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "command_line.h"
+#include "commands.h"
+#include "log/log_folder.h"
+#include "log/log_reader.h"
+#include "log_source.h"
+#include "output.h"
+#include "report_faults.h"
+#include "report_html.h"
+#include "report_model.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUsage[] =
+    "usage: qklog report [-o FILE] PATH\n"
+    "One self-contained HTML page about a Log folder (every log in it, pid siblings\n"
+    "included, and its dumps and FaultReport.txt) or about one log file and its\n"
+    "archives: the machine of each banner, a timeline per log (records per minute\n"
+    "by thread; process starts, rotations, the longest gaps, faults; the range of\n"
+    "each file), memory over time, the faults with the faulting thread's last\n"
+    "records, the 20 most frequent texts (numbers masked) and a table per thread.\n"
+    "The page loads nothing from elsewhere and needs no script.\n"
+    "  -o FILE         write the page to FILE instead of standard output\n"
+    "Exit: 0 done, 1 no log and no dump, 2 bad usage or unreadable input.\n";
+
+// Reads each file of a log once, in time order.
+int ReadLog(const std::vector<fs::path>& files, LogReportModel* model) {
+  LogReader reader([model](const LogEntry& entry) { model->Add(entry); });
+  int status = kExitOk;
+  for (const fs::path& file : files) {
+    std::error_code ec;
+    uint64_t bytes = fs::file_size(file, ec);
+    model->BeginFile(file.filename().u8string(), ec ? 0 : bytes);
+    status = std::max(status, ReadLogFile(file, &reader));
+  }
+  model->Finish();
+  return status;
+}
+
+}  // namespace
+
+int ReportCommand(const Args& args) {
+  CommandLine line;
+  int exitCode = kExitOk;
+  if (!StartCommand("report", args, {"-o"}, {}, kUsage, &line, &exitCode)) return exitCode;
+  if (line.positional.size() != 1) {
+    ReportError("report", "takes one PATH (see qklog report --help)");
+    return kExitBadInput;
+  }
+  const std::string& path = line.positional[0];
+  fs::path given = fs::u8path(path);
+  std::error_code ec;
+  ReportPage page;
+  page.source = path;
+  std::vector<std::unique_ptr<LogReportModel>> models;
+  int status = kExitOk;
+  fs::path folder;
+  if (fs::is_directory(given, ec)) {
+    folder = given;
+    std::vector<LogFolderEntry> entries;
+    std::string error;
+    if (!ScanLogFolder(given, &entries, &error)) {
+      ReportError(path, "cannot list the folder: " + error);
+      return kExitBadInput;
+    }
+    for (const LogFiles& log : GroupLogFiles(given, entries)) {
+      models.push_back(std::make_unique<LogReportModel>(log.name));
+      status = std::max(status, ReadLog(log.InTimeOrder(), models.back().get()));
+    }
+  } else {
+    LogSource source;
+    int found = FindLogSource(path, "", &source);
+    if (found != kExitOk) return found;
+    std::string name = source.live.empty() ? source.files.back().filename().u8string()
+                                           : source.live.filename().u8string();
+    models.push_back(std::make_unique<LogReportModel>(name));
+    status = std::max(status, ReadLog(source.files, models.back().get()));
+    folder = given.parent_path().empty() ? fs::path(".") : given.parent_path();
+  }
+  status = std::max(status, CollectFaults(folder, &page.faults));
+  if (!fs::is_directory(given, ec)) {
+    // A single log: only the dumps of its own process.
+    auto& dumps = page.faults.dumps;
+    const std::string& name = models.front()->name();
+    dumps.erase(std::remove_if(dumps.begin(), dumps.end(),
+                               [&name](const ReportFault& fault) { return fault.logName != name; }),
+                dumps.end());
+  }
+  for (const auto& model : models) page.logs.push_back(model.get());
+  if (page.logs.empty() && page.faults.dumps.empty()) {
+    ReportError(path, "holds no log file (UTF-16 text beginning with FF FE) and no dump");
+    return kExitNoMatch;
+  }
+  std::string html = RenderReportPage(page);
+  if (line.Has("-o")) {
+    std::ofstream out(fs::u8path(line.Value("-o")), std::ios::binary);
+    out.write(html.data(), static_cast<std::streamsize>(html.size()));
+    out.close();
+    if (!out) {
+      ReportError(line.Value("-o"), "cannot write the page");
+      return kExitBadInput;
+    }
+  } else {
+    Print(html);
+  }
+  return status;
+}

@@ -1,0 +1,94 @@
+#include "report_faults.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "command_line.h"
+#include "dump/dump_analysis.h"
+#include "dump_file.h"
+#include "dump_log_join.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void ReadReportFile(const fs::path& folder, ReportFaults* faults) {
+  std::ifstream in(folder / "FaultReport.txt", std::ios::binary);
+  if (!in) return;
+  faults->hasReportFile = true;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (faults->reportLines.size() < kReportFaultLines) {
+      faults->reportLines.push_back(line);
+    } else {
+      ++faults->reportLinesLeftOut;
+    }
+  }
+}
+
+int ReadFault(const fs::path& path, ReportFault* fault) {
+  std::error_code ec;
+  fault->dumpName = path.filename().u8string();
+  fault->bytes = fs::file_size(path, ec);
+  DumpName name = ParseDumpName(fault->dumpName);
+  if (name.matches) {
+    fault->startTime = name.startTime;
+    fault->processId = name.processId;
+  }
+  DumpFile file;
+  if (ReadDumpFile(path, &file) != kExitOk) {
+    fault->note = "the dump cannot be read";
+    return kExitBadInput;
+  }
+  fault->read = true;
+  fault->processId = file.ProcessId();
+  auto [what, where] = DescribeDumpFault(file.dump);
+  fault->what = what;
+  fault->where = where;
+  int status = kExitOk;
+  if (!file.dump.problems.empty()) {
+    fault->note = "damaged dump: " + file.dump.problems[0];
+    ReportError(path.u8string(), fault->note);
+    status = kExitBadInput;
+  }
+  // No module files: only the faulting thread's id is needed here.
+  ModuleFiles modules({});
+  DumpAnalysis analysis = AnalyseDump(file.dump, &modules, false);
+  if (analysis.crashingThread < 0) return status;
+  fault->hasThread = true;
+  fault->thread = analysis.threads[analysis.crashingThread].id;
+  FaultLogJoin join;
+  status = std::max(status, JoinFaultLog(path, file, fault->thread, &join));
+  fault->reportLine = join.hasReportLine ? join.reportLine : "";
+  if (!join.joined) {
+    if (fault->note.empty()) fault->note = join.note;
+    return status;
+  }
+  fault->logName = join.logName;
+  fault->threadRecords = join.threadRecords;
+  if (!fault->threadRecords.empty() && fault->threadRecords.back().size() > 24)
+    fault->time = fault->threadRecords.back().substr(1, 23);
+  return status;
+}
+
+}  // namespace
+
+int CollectFaults(const fs::path& folder, ReportFaults* faults) {
+  ReadReportFile(folder, faults);
+  std::vector<fs::path> dumps;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_regular_file(typeError) && IsDumpFileName(it->path())) dumps.push_back(it->path());
+  }
+  std::sort(dumps.begin(), dumps.end());
+  int status = kExitOk;
+  for (const fs::path& path : dumps) {
+    ReportFault fault;
+    status = std::max(status, ReadFault(path, &fault));
+    faults->dumps.push_back(std::move(fault));
+  }
+  return status;
+}
