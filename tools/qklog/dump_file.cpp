@@ -46,28 +46,27 @@ uint32_t DumpFile::ProcessId() const {
   return name.matches ? name.processId : 0;
 }
 
-int ReadDumpFile(const std::filesystem::path& path, DumpFile* file) {
-  int status = CheckInputFile(path.u8string());
-  if (status != kExitOk) return status;
+int ReadDumpFile(const std::filesystem::path& path, DumpFile* file, bool report) {
+  if (report) {
+    int status = CheckInputFile(path.u8string());
+    if (status != kExitOk) return status;
+  }
+  auto refuse = [&](const std::string& why) {
+    if (report) ReportError(path.u8string(), why);
+    return kExitBadInput;
+  };
   std::error_code ec;
   uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxDumpBytes) {
-    ReportError(path.u8string(), ec ? "cannot find its size" : "too large (" + std::to_string(size) + " bytes)");
-    return kExitBadInput;
-  }
+  if (ec || size > kMaxDumpBytes)
+    return refuse(ec ? "cannot find its size" : "too large (" + std::to_string(size) + " bytes)");
   // One read into a buffer of the file's size: a dump is read whole, and a
   // character-wise copy took most of qklog's time on a 400 KB dump.
   std::ifstream in(path, std::ios::binary);
   file->bytes.resize(static_cast<size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(file->bytes.data()), static_cast<std::streamsize>(size))) {
-    ReportError(path.u8string(), "cannot read the file");
-    return kExitBadInput;
-  }
+  if (!in || !in.read(reinterpret_cast<char*>(file->bytes.data()), static_cast<std::streamsize>(size)))
+    return refuse("cannot read the file");
   file->dump = minidump::Parse(ByteView(file->bytes.data(), file->bytes.size()));
   file->name = ParseDumpName(path.filename().u8string());
-  if (!file->dump.valid) {
-    ReportError(path.u8string(), file->dump.problems.empty() ? "not a minidump" : file->dump.problems[0]);
-    return kExitBadInput;
-  }
+  if (!file->dump.valid) return refuse(file->dump.problems.empty() ? "not a minidump" : file->dump.problems[0]);
   return kExitOk;
 }

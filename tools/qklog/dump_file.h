@@ -29,5 +29,5 @@ struct DumpFile {
 };
 
 // Reads and parses the file. Returns an exit code: kExitBadInput (reported on
-// stderr) when it cannot be read or is no minidump at all.
-int ReadDumpFile(const std::filesystem::path& path, DumpFile* file);
+// stderr unless `report` is false) when it cannot be read or is no minidump.
+int ReadDumpFile(const std::filesystem::path& path, DumpFile* file, bool report = true);
