@@ -1,6 +1,7 @@
 #include "log_json_lines.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -57,6 +58,12 @@ void AppendEscape(char c, std::string* out) {
       out->append(escape, sizeof escape);
     }
   }
+}
+
+void AppendNumber(int64_t value, std::string* out) {
+  char digits[24];
+  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  out->append(digits, end.ptr);
 }
 
 const char* KindName(LogEntryKind kind) {
@@ -120,13 +127,17 @@ void LogJsonLines::Append(const LogEntry& entry, uint32_t processId, std::string
     *out += ",\"time\":";
     out->append(time, sizeof time - 1);
     *out += ",\"thread\":";
-    *out += std::to_string(entry.thread);
+    AppendNumber(entry.thread, out);
     text.remove_prefix(close == std::string_view::npos ? text.size() : close + 3);
   } else {
     *out += ",\"time\":null,\"thread\":null";
   }
   *out += ",\"process\":";
-  *out += processId != 0 ? std::to_string(processId) : "null";
+  if (processId != 0) {
+    AppendNumber(processId, out);
+  } else {
+    *out += "null";
+  }
   *out += ",\"text\":";
   AppendJsonString(text, out);
   *out += "}\n";
