@@ -248,7 +248,7 @@ TEST_F(DumpShow, LogCatJsonNamesTheDumpsProcessForItsPartOfTheLog) {
       auto result = qktest::RunQklog({"log", "cat", "--json", Arg(dir.path())});
       ASSERT_EQ(result.exitCode, 0) << result.err;
       std::vector<std::string> lines = OutputLines(result.out);
-      ASSERT_EQ(lines.size(), 2 + realEntries + 4) << result.out;
+      ASSERT_EQ(lines.size(), 2 + realEntries + 3) << result.out;  // banner, start record, record
       for (size_t i = 0; i < lines.size(); ++i) {
         nlohmann::json entry = nlohmann::json::parse(lines[i]);
         bool ofTheDump = withDump && i >= 2 && i < 2 + realEntries;

@@ -70,26 +70,25 @@ void ProcessSegmentFinder::Add(const LogEntry& entry) {
   if (entry.kind != LogEntryKind::Record && entry.kind != LogEntryKind::Banner) return;
   size_t index = count_++;
   if (closed_) return;
-  if (!found_) {
-    if (entry.kind == LogEntryKind::Banner) {
-      if (!inBanners_) bannersFrom_ = index;
-      inBanners_ = true;
-      return;
-    }
-    if (IsStartRecord(entry) && entry.Time().substr(0, 19) >= startTime_) {
-      found_ = true;
-      // The banner is written when the file is opened, just before the start record.
-      segment_.begin = inBanners_ ? bannersFrom_ : index;
-    } else {
-      inBanners_ = false;
-      return;
-    }
-  } else if (index > segment_.begin && IsStartRecord(entry) && !startTime_.empty()) {
-    closed_ = true;
-    segment_.end = index;
+  if (entry.kind == LogEntryKind::Banner) {
+    if (!inBanners_) bannersFrom_ = index;
+    inBanners_ = true;
     return;
   }
-  if (entry.kind == LogEntryKind::Record && threads_.count(entry.thread)) ++segment_.matches;
+  // The banner is written when the file is opened, just before the start
+  // record: it belongs to the process that record starts.
+  const size_t processStart = inBanners_ ? bannersFrom_ : index;
+  inBanners_ = false;
+  if (!found_) {
+    if (!IsStartRecord(entry) || entry.Time().substr(0, 19) < startTime_) return;
+    found_ = true;
+    segment_.begin = processStart;
+  } else if (!startTime_.empty() && IsStartRecord(entry)) {
+    closed_ = true;
+    segment_.end = processStart;
+    return;
+  }
+  if (threads_.count(entry.thread)) ++segment_.matches;
 }
 
 LogSegment ProcessSegmentFinder::Segment() const {

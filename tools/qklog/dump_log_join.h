@@ -3,7 +3,8 @@
 // the one whose records carry the dump's thread ids (Log.txt, or the sibling
 // Log.<pid>.txt a second process writes, each with its archives); its part
 // for this process runs from the start record written at or after the start
-// time in the dump's name up to the next start record of a later process.
+// time in the dump's name (with the banner just before it) up to the next
+// start record of a later process (and that one's banner).
 #pragma once
 
 #include <cstdint>

@@ -33,9 +33,7 @@ ProgressLine::ProgressLine(std::string label, uint64_t totalBytes, uint64_t thre
     : label_(std::move(label)),
       total_(totalBytes),
       shown_(totalBytes > thresholdBytes && StandardErrorIsTerminal()),
-      started_(std::chrono::steady_clock::now()) {
-  if (shown_) Update(0);
-}
+      started_(std::chrono::steady_clock::now()) {}
 
 ProgressLine::~ProgressLine() { Finish(); }
 
