@@ -1,5 +1,7 @@
 #include "dump_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <system_error>
 
@@ -13,6 +15,13 @@ namespace {
 constexpr uint64_t kMaxDumpBytes = uint64_t{4} << 30;
 
 }  // namespace
+
+bool IsDumpFileName(const std::filesystem::path& path) {
+  std::string extension = path.extension().u8string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".dmp";
+}
 
 DumpName ParseDumpName(const std::string& fileName) {
   // "YYYY_MM_DD_hh_mm_ss_Fault_<pid>.dmp": digits where the pattern has 'd'.

@@ -16,6 +16,9 @@ struct DumpName {
   uint32_t processId = 0;
 };
 
+// Whether a file is taken for a dump: its name ends in ".dmp", in any case.
+bool IsDumpFileName(const std::filesystem::path& path);
+
 // What a dump's file name says; `matches` false for other names.
 DumpName ParseDumpName(const std::string& fileName);
 

@@ -23,13 +23,6 @@ const char kUsage[] =
     "name and where it happened (module+offset), then the file name.\n"
     "Exit: 0 done, 1 no dump in the folder, 2 bad usage or a dump that cannot be read.\n";
 
-bool IsDumpName(const fs::path& path) {
-  std::string extension = path.extension().u8string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".dmp";
-}
-
 std::string UtcTime(uint32_t seconds) {
   // Days since 1970 to a civil date (Howard Hinnant's algorithm).
   int64_t days = seconds / 86400, rest = seconds % 86400;
@@ -81,7 +74,7 @@ int DumpListCommand(const Args& args) {
   std::vector<fs::path> dumps;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    if (it->is_regular_file(typeError) && IsDumpName(it->path())) dumps.push_back(it->path());
+    if (it->is_regular_file(typeError) && IsDumpFileName(it->path())) dumps.push_back(it->path());
   }
   if (ec) {
     ReportError(line.positional[0], "cannot list the folder: " + ec.message());

@@ -21,12 +21,6 @@ bool IsStartRecord(const LogEntry& entry) {
   return entry.kind == LogEntryKind::Record && entry.text.find(kStartRecordText) != std::string::npos;
 }
 
-bool IsDumpFileName(const fs::path& path) {
-  std::string extension = path.extension().u8string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".dmp";
-}
 
 std::string WithoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
