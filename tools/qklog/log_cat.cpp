@@ -134,6 +134,9 @@ int LogCatCommand(const Args& args) {
         FlushOutput();
         LogFollower follower(file, &reader, bytes.size(),
                              bytes.substr(0, LogFollower::kHeadBytes));
+        if (json) {
+          follower.OnFileChange([&](const fs::path& next) { jsonLines.StartFile(next.filename().u8string()); });
+        }
         FollowForever(&follower, kFollowIntervalMs, [] { FlushOutput(); });
       }
       status = std::max(status, ReadLogFile(file, &reader));
