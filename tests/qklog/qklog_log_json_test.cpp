@@ -168,6 +168,30 @@ TEST_F(LogJsonTest, APidSiblingNamesItsProcessInEveryFile) {
   }
 }
 
+// Text is looked at several bytes at a time: a character to escape or check
+// at any place of a run of plain text is still seen.
+TEST(LogJson, EscapesAtEveryPlaceOfARun) {
+  qktest::TempDir dir;
+  std::u16string text;
+  int record = 0;
+  for (const char16_t* special : {u"\"", u"\\", u"\x01", u"\x1F", u"\u00E9", u"\U0001F600", u"\xDC00"}) {
+    for (size_t at = 0; at <= 17; ++at) {
+      std::u16string message(17, u'a');
+      message.insert(at, special);
+      char header[40];
+      std::snprintf(header, sizeof header, "#2024-03-05 14:07:10.%03d#[1]  ", record++);
+      text += std::u16string(header, header + std::char_traits<char>::length(header)) + message + u"\r\n";
+    }
+  }
+  WriteLog(dir / "Log.txt", text);
+  auto result = RunQklog({"log", "cat", "--json", Arg(dir / "Log.txt")});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::vector<json> objects = ParseLines(result.out);
+  EXPECT_EQ(objects.size(), static_cast<size_t>(record));
+  auto plain = RunQklog({"log", "cat", Arg(dir / "Log.txt")});
+  EXPECT_EQ(AsLogCatText(objects), plain.out);
+}
+
 TEST_F(LogJsonTest, FiltersSelectTheSameRecordsAsWithoutJson) {
   const std::vector<std::vector<std::string>> filters = {
       {"--thread", "17"}, {"--thread", "-5"}, {"--grep", "second line"}, {"--grep", "\"hi\""},

@@ -19,6 +19,22 @@ constexpr std::array<uint8_t, 256> kByteClasses = MakeByteClasses();
 
 const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
+// Whether the eight bytes at `p` need nothing: no control character, quote,
+// backslash or byte >= 0x80. Log text is mostly such runs.
+inline bool PlainWord(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  // A byte's high bit in each: it is below 0x20, a quote, a backslash (exact
+  // as to whether any byte is, once no byte has its own high bit set).
+  uint64_t below = (word - kOnes * 0x20) & ~word;
+  uint64_t quote = word ^ (kOnes * '"');
+  quote = (quote - kOnes) & ~quote;
+  uint64_t backslash = word ^ (kOnes * '\\');
+  backslash = (backslash - kOnes) & ~backslash;
+  return ((word | below | quote | backslash) & kHighs) == 0;
+}
+
 // The length of the well-formed UTF-8 sequence at text[i] (a byte >= 0x80),
 // or 0 when it is none (RFC 3629: no overlong forms, surrogates or values
 // above U+10FFFF).
@@ -83,6 +99,8 @@ void AppendJsonString(std::string_view text, std::string* out) {
   size_t runStart = 0;
   size_t i = 0;
   while (i < text.size()) {
+    while (i + 8 <= text.size() && PlainWord(text.data() + i)) i += 8;
+    if (i == text.size()) break;
     uint8_t kind = kByteClasses[static_cast<uint8_t>(text[i])];
     if (kind == 0) {
       ++i;
