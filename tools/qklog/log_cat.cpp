@@ -30,8 +30,8 @@ const char kUsage[] =
     "  --until TIME    records up to TIME, its last field included\n"
     "  --grep TEXT     records whose text contains TEXT\n"
     "  --follow        keep reading the live file as it grows, across rotations\n"
-  "  --json          one JSON object per entry and line: file, kind, time, thread,\n"
-  "                  process, text (see the README)\n"
+    "  --json          one JSON object per entry and line: file, kind, time, thread,\n"
+    "                  process, text (see the README)\n"
     "With a filter only matching records are printed (no banner or memory lines).\n"
     "Exit: 0 done, 1 no log or no matching record, 2 bad usage or unreadable input.\n";
 

@@ -63,7 +63,9 @@ bool Digest(const std::string& path, std::string* digest, int* status) {
   std::error_code ec;
   uint64_t size = std::filesystem::file_size(std::filesystem::path(path), ec);
   ProgressLine progress("md5", ec ? 0 : size, kLongFileBytes);
-  if (!FileMd5(path, digest, &progress)) {
+  bool read = FileMd5(path, digest, &progress);
+  progress.Finish();  // before any message, which would land on its line
+  if (!read) {
     ReportError(path, "cannot be read");
     *status = kExitBadInput;
     return false;
