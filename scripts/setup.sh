@@ -49,6 +49,8 @@ test_packages=(
   libfmt-dev
   libssl-dev
   ffmpeg  # ASF media made at test time
+  jq  # reads qklog log cat --json
+  bsdutils  # script: a pseudo-terminal for qklog's progress line
   # Fuzz campaigns (scripts/run-fuzz.sh), the XMP namespace and media checks
   libclang-rt-14-dev
   python3

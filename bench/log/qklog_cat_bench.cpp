@@ -87,14 +87,18 @@ int main() {
   std::vector<std::string> iconv = {"iconv", "-f", "UTF-16LE", "-t", "UTF-8"};
   iconv.insert(iconv.end(), files.begin(), files.end());
   const std::vector<std::string> cat = {QKLOG_TOOL_PATH, "log", "cat", folder.string()};
-  double iconvSeconds = 1e300, catSeconds = 1e300;
-  for (int round = 0; round < 5; ++round) {  // interleaved, so both see the same machine
+  const std::vector<std::string> catJson = {QKLOG_TOOL_PATH, "log", "cat", "--json", folder.string()};
+  double iconvSeconds = 1e300, catSeconds = 1e300, catJsonSeconds = 1e300;
+  for (int round = 0; round < 5; ++round) {  // interleaved, so all see the same machine
     iconvSeconds = std::min(iconvSeconds, bench::RunQuietly(iconv));
     catSeconds = std::min(catSeconds, bench::RunQuietly(cat));
+    catJsonSeconds = std::min(catJsonSeconds, bench::RunQuietly(catJson));
   }
   bench::PrintRate("iconv -f UTF-16LE -t UTF-8 (baseline)", total, iconvSeconds);
   bench::PrintRate("qklog log cat", total, catSeconds);
   bench::PrintRatio("qklog log cat / iconv", iconvSeconds / catSeconds, 0.5);
+  bench::PrintRate("qklog log cat --json", total, catJsonSeconds);
+  bench::PrintRatio("qklog log cat --json / log cat", catSeconds / catJsonSeconds, 0.5);
 
   // qklog report on the same folder, against log cat; and the page's size.
   const fs::path page = folder.string() + ".html";

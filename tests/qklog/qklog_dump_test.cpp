@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "dump/dump_bytes.h"
+#include "log/log_bytes.h"
 #include "qklog/run_program.h"
 #include "support/log_text.h"
 #include "support/temp_dir.h"
@@ -210,6 +211,51 @@ TEST_F(DumpShow, DamagedDumpsGiveExitTwoAndAReason) {
   auto listed = qktest::RunQklog({"dump", "list", Arg(dir.path())});
   EXPECT_EQ(listed.exitCode, 2);
   EXPECT_NE(listed.out.find("(damaged)"), std::string::npos) << listed.out;
+}
+
+// log cat --json names the dump's process for its part of the log only: a
+// process before it and one after it in the same file stay unnamed.
+TEST_F(DumpShow, LogCatJsonNamesTheDumpsProcessForItsPartOfTheLog) {
+  for (const char* kind : kKinds) {
+    SCOPED_TRACE(kind);
+    const fs::path dump = dumptest::FaultDump(kind);
+    auto shown = qktest::RunQklog({"dump", "show", "--json", Arg(dump)});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    const nlohmann::json pid = nlohmann::json::parse(shown.out)["pid"];
+    ASSERT_TRUE(pid.is_number()) << shown.out;
+
+    qktest::TempDir dir;
+    std::vector<uint8_t> real = dumptest::ReadFile(dump.parent_path() / "Log.txt");
+    std::vector<uint8_t> log = qktest::LogBytes(
+        u"#2020-01-01 00:00:00.000#[77]  >>> QKLog Init MCF Version(Win) : 1 >>>\r\n"
+        u"#2020-01-01 00:00:01.000#[77]  an earlier process\r\n");
+    log.insert(log.end(), real.begin(), real.end());  // its mark starts a line, as a reopen's does
+    std::vector<uint8_t> later = qktest::Utf16Le(
+        u"-------------------Your System-------------------\r\nProcessor:\tCPU\r\n"
+        u"-------------------------------------------------\r\n\r\n"
+        u"#2030-01-01 00:00:00.000#[78]  >>> QKLog Init MCF Version(Win) : 1 >>>\r\n"
+        u"#2030-01-01 00:00:01.000#[78]  a later process\r\n");
+    log.insert(log.end(), later.begin(), later.end());
+    qktest::WriteBytes(dir / "Log.txt", log);
+
+    auto alone = qktest::RunQklog({"log", "cat", "--json", Arg(dump.parent_path() / "Log.txt")});
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    const size_t realEntries = OutputLines(alone.out).size();
+    ASSERT_GT(realEntries, 20u);
+
+    for (bool withDump : {false, true}) {
+      if (withDump) fs::copy_file(dump, dir / dump.filename());
+      auto result = qktest::RunQklog({"log", "cat", "--json", Arg(dir.path())});
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      std::vector<std::string> lines = OutputLines(result.out);
+      ASSERT_EQ(lines.size(), 2 + realEntries + 3) << result.out;  // banner, start record, record
+      for (size_t i = 0; i < lines.size(); ++i) {
+        nlohmann::json entry = nlohmann::json::parse(lines[i]);
+        bool ofTheDump = withDump && i >= 2 && i < 2 + realEntries;
+        EXPECT_EQ(entry["process"], ofTheDump ? pid : nlohmann::json()) << i << ": " << lines[i];
+      }
+    }
+  }
 }
 
 TEST(DumpCommands, HelpAndUsage) {

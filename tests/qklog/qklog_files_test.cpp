@@ -1,14 +1,17 @@
 // Also covers main.cpp, command_line.cpp, output.cpp, input_file.cpp, asf_file.cpp, asf_list.cpp.
 // Also covers xmp_show.cpp, xmp_write.cpp, xmp_inject.cpp, xmp_record_text.cpp, md5_command.cpp.
 // Also covers file_digest_posix.cpp, file_digest_windows.cpp, base64_command.cpp, xml_check.cpp.
-// Also covers xml_load_posix.cpp, xml_load_windows.cpp.
+// Also covers xml_load_posix.cpp, xml_load_windows.cpp, progress_line.cpp.
 // qklog's subcommands for ASF, XMP, digests, Base64 and XML on small files.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <memory>
 
 #include "qklog/run_program.h"
 #include "support/temp_dir.h"
+#include "util/md5_checksum.h"
 
 namespace {
 
@@ -305,5 +308,99 @@ TEST(QklogFiles, EveryCommandHasHelp) {
   EXPECT_EQ(top.exitCode, 2);
   EXPECT_NE(top.err.find("usage: qklog"), std::string::npos);
 }
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+
+// An ASF file of `size` bytes that costs no disk: the data object's payload
+// is a hole, with a header object before it and an index after it.
+void WriteSparseAsf(const fs::path& file, uint64_t size) {
+  std::vector<unsigned char> head, index;
+  AddObject(&index, kSimpleIndexGuid, 10);
+  AddObject(&head, kHeaderGuid, 30);
+  const uint64_t data = size - 54 - index.size();
+  AddObject(&head, kDataGuid, 0, data);
+  qktest::WriteBytes(file, head);
+  fs::resize_file(file, 54 + data);
+  std::ofstream(file, std::ios::binary | std::ios::app)
+      .write(reinterpret_cast<const char*>(index.data()), static_cast<std::streamsize>(index.size()));
+}
+
+// The digest of a file, read here rather than by qklog.
+std::string DigestHere(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  CMD5Checksum md5;
+  std::unique_ptr<char[]> buffer(new char[1 << 20]);
+  while (in.read(buffer.get(), 1 << 20) || in.gcount() > 0) {
+    md5.Update(reinterpret_cast<const uint8_t*>(buffer.get()), static_cast<uint32_t>(in.gcount()));
+  }
+  char text[CMD5Checksum::kTextBytes];
+  md5.FinalText(text);
+  return text;
+}
+
+// Through pipes, long work prints what it always printed and nothing more.
+TEST(QklogFiles, LongWorkThroughPipesShowsNoProgress) {
+  qktest::TempDir dir;
+  const fs::path large = dir / "large.wmv";
+  WriteSparseAsf(large, 300 * kMiB);
+  auto md5 = RunQklog({"md5", Arg(large)});
+  EXPECT_EQ(md5.exitCode, 0);
+  EXPECT_EQ(md5.out, DigestHere(large) + "  " + Arg(large) + "\n");
+  EXPECT_EQ(md5.err, "");
+
+  qktest::WriteText(dir / "p.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+  auto inject = RunQklog({"xmp", "inject", Arg(large), Arg(dir / "p.xmp")});
+  EXPECT_EQ(inject.exitCode, 0) << inject.err;
+  EXPECT_EQ(inject.out, Arg(large) + ": XMP object of 61 bytes stored (37 bytes of packet)\n");
+  EXPECT_EQ(inject.err, "");
+}
+
+#if !defined(_WIN32)
+// Under a pseudo-terminal (script), files over 256 MiB get a progress line on
+// standard error; standard output, sent to a file, is what a pipe gets.
+TEST(QklogFiles, LongWorkOnATerminalShowsAProgressLine) {
+  qktest::TempDir dir;
+  const fs::path packet = dir / "p.xmp";
+  qktest::WriteText(packet, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+  struct Case {
+    bool md5;  // else xmp inject
+    uint64_t size;
+    std::string last;  // how the last figures begin; empty: the terminal shows nothing
+    std::string end;   // how they end
+  };
+  const Case cases[] = {
+      {true, 300 * kMiB, "\rmd5: 300 of 300 MiB (100%)", "\r\n"},
+      {true, 256 * kMiB, "", ""},
+      {true, 256 * kMiB + 1, "\rmd5: 256 of 256 MiB (100%)", "\r\n"},
+      {false, 300 * kMiB, "\rxmp inject: 300 MiB, ", " s\r\n"},  // the time taken
+      {false, 1 * kMiB, "", ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const char* command = c.md5 ? "md5" : "xmp inject";
+    SCOPED_TRACE(std::string(command) + " on " + std::to_string(c.size) + " bytes");
+    const fs::path file = dir / ("file" + std::to_string(++n) + ".wmv");
+    WriteSparseAsf(file, c.size);
+    const std::string piped = c.md5 ? DigestHere(file) + "  " + Arg(file) + "\n"
+                                    : Arg(file) + ": XMP object of 61 bytes stored (37 bytes of packet)\n";
+    const fs::path out = dir / "out.txt";
+    std::string line = "'" + Arg(qktest::QklogPath()) + "' " + command + " '" + Arg(file) + "'";
+    if (!c.md5) line += " '" + Arg(packet) + "'";
+    auto shown = qktest::RunProgram("script", {"-q", "-e", "-c", line + " > '" + Arg(out) + "'", "/dev/null"});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(qktest::ReadBytes(out), std::vector<unsigned char>(piped.begin(), piped.end()));
+    if (c.last.empty()) {
+      EXPECT_EQ(shown.out, "");
+      continue;
+    }
+    // Earlier figures, each after a carriage return, then the last and the line end.
+    EXPECT_EQ(shown.out.rfind(std::string("\r") + command + ": ", 0), 0u) << shown.out;
+    std::string last = shown.out.substr(shown.out.rfind('\r', shown.out.size() - 3));
+    EXPECT_EQ(last.substr(0, c.last.size()), c.last) << shown.out;
+    ASSERT_GE(last.size(), c.last.size() + c.end.size()) << shown.out;
+    EXPECT_EQ(last.substr(last.size() - c.end.size()), c.end) << shown.out;
+  }
+}
+#endif
 
 }  // namespace

@@ -288,7 +288,59 @@ TEST(QklogReport, FaultsOfTheRealDumps) {
     ASSERT_EQ(logs.size(), 1u);
     ExpectStatsMatch(folder, logs.begin()->first, logs.begin()->second);
     EXPECT_NE(logs.begin()->second.html.find("<line class=\"fault\""), std::string::npos);
+    // Before any log, one line says what crashed, where and on which thread.
+    size_t summary = result.out.find("<ul class=\"fault-summary\">");
+    ASSERT_NE(summary, std::string::npos);
+    EXPECT_LT(summary, result.out.find("<section class=\"log\""));
+    std::string line = result.out.substr(summary, result.out.find("</li>", summary) - summary);
+    const json& top = shown["threads"][crashing]["frames"][0];
+    EXPECT_NE(line.find("<b>" + Attribute(tag, "data-exception") + "</b> at " + top["module"].get<std::string>() +
+                        "+" + top["module_offset"].get<std::string>() + ","),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find(", thread " + Attribute(tag, "data-fault-thread") + ","), std::string::npos) << line;
   }
 }
+
+#if !defined(_WIN32)
+// Under a pseudo-terminal (script), folders over 64 MiB of logs get a progress
+// line on standard error; the page, sent to a file, is what a pipe gets.
+TEST(QklogReport, LargeFolderOnATerminalShowsAProgressLine) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  qktest::TempDir dir;
+  struct Case {
+    uint64_t bytes;    // at least this much log
+    bool shown;
+  } const kCases[] = {{65 * kMiB, true}, {1 * kMiB, false}};
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes of log");
+    const fs::path folder = dir / ("Log" + std::to_string(++n));
+    fs::create_directory(folder);
+    const std::u16string record = u"#2024-03-05 14:07:08.000#[7]  a record of a large log, number 12345\r\n";
+    std::u16string text;
+    while (text.size() * 2 < c.bytes) text += record;
+    WriteLog(folder / "Log.txt", text);
+
+    auto piped = RunQklog({"report", Arg(folder)});
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+    const fs::path page = dir / "page.html";
+    std::string line = "'" + Arg(qktest::QklogPath()) + "' report '" + Arg(folder) + "'";
+    auto shown = qktest::RunProgram("script", {"-q", "-e", "-c", line + " > '" + Arg(page) + "'", "/dev/null"});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(ReadAll(page), piped.out);
+    if (!c.shown) {
+      EXPECT_EQ(shown.out, "");
+      continue;
+    }
+    const std::string megabytes = std::to_string(fs::file_size(folder / "Log.txt") / kMiB);
+    const std::string last = "\rreport: " + megabytes + " of " + megabytes + " MiB (100%)\r\n";
+    EXPECT_EQ(shown.out.rfind("\rreport: ", 0), 0u) << shown.out;
+    ASSERT_GE(shown.out.size(), last.size()) << shown.out;
+    EXPECT_EQ(shown.out.substr(shown.out.size() - last.size()), last) << shown.out;
+  }
+}
+#endif
 
 }  // namespace

@@ -18,6 +18,13 @@ constexpr uint64_t kMaxDumpBytes = uint64_t{4} << 30;
 
 }  // namespace
 
+bool IsDumpFileName(const std::filesystem::path& path) {
+  std::string extension = path.extension().u8string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".dmp";
+}
+
 DumpName ParseDumpName(const std::string& fileName) {
   // "YYYY_MM_DD_hh_mm_ss_Fault_<pid>.dmp": digits where the pattern has 'd'.
   static const char kStamp[] = "dddd_dd_dd_dd_dd_dd_Fault_";
@@ -50,29 +57,28 @@ uint32_t DumpFile::ProcessId() const {
   return name.matches ? name.processId : 0;
 }
 
-int ReadDumpFile(const std::filesystem::path& path, DumpFile* file) {
-  int status = CheckInputFile(path.u8string());
-  if (status != kExitOk) return status;
+int ReadDumpFile(const std::filesystem::path& path, DumpFile* file, bool report) {
+  if (report) {
+    int status = CheckInputFile(path.u8string());
+    if (status != kExitOk) return status;
+  }
+  auto refuse = [&](const std::string& why) {
+    if (report) ReportError(path.u8string(), why);
+    return kExitBadInput;
+  };
   std::error_code ec;
   uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxDumpBytes) {
-    ReportError(path.u8string(), ec ? "cannot find its size" : "too large (" + std::to_string(size) + " bytes)");
-    return kExitBadInput;
-  }
+  if (ec || size > kMaxDumpBytes)
+    return refuse(ec ? "cannot find its size" : "too large (" + std::to_string(size) + " bytes)");
   // One read into a buffer of the file's size: a dump is read whole, and a
   // character-wise copy took most of qklog's time on a 400 KB dump.
   std::ifstream in(path, std::ios::binary);
   file->bytes.resize(static_cast<size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(file->bytes.data()), static_cast<std::streamsize>(size))) {
-    ReportError(path.u8string(), "cannot read the file");
-    return kExitBadInput;
-  }
+  if (!in || !in.read(reinterpret_cast<char*>(file->bytes.data()), static_cast<std::streamsize>(size)))
+    return refuse("cannot read the file");
   file->dump = minidump::Parse(ByteView(file->bytes.data(), file->bytes.size()));
   file->name = ParseDumpName(path.filename().u8string());
-  if (!file->dump.valid) {
-    ReportError(path.u8string(), file->dump.problems.empty() ? "not a minidump" : file->dump.problems[0]);
-    return kExitBadInput;
-  }
+  if (!file->dump.valid) return refuse(file->dump.problems.empty() ? "not a minidump" : file->dump.problems[0]);
   return kExitOk;
 }
 
@@ -85,11 +91,4 @@ DumpFaultPlace DescribeDumpFault(const minidump::Minidump& dump) {
   const minidump::Module* module = dump.ModuleAt(pc);
   place.where = module != nullptr ? module->FileName() + "+" + HexText(pc - module->base) : HexText(pc);
   return place;
-}
-
-bool IsDumpFileName(const std::filesystem::path& path) {
-  std::string extension = path.extension().u8string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".dmp";
 }

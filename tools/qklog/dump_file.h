@@ -16,6 +16,9 @@ struct DumpName {
   uint32_t processId = 0;
 };
 
+// Whether a file is taken for a dump: its name ends in ".dmp", in any case.
+bool IsDumpFileName(const std::filesystem::path& path);
+
 // What a dump's file name says; `matches` false for other names.
 DumpName ParseDumpName(const std::string& fileName);
 
@@ -28,9 +31,6 @@ struct DumpFile {
   uint32_t ProcessId() const;
 };
 
-// Whether a file's name ends in ".dmp" (any case): a dump the commands read.
-bool IsDumpFileName(const std::filesystem::path& path);
-
 // What `dump list` shows of a dump's exception: its name (or code in hex)
 // and where it happened ("module+0x1f", else the address); "no exception"
 // and "-" when the dump holds none.
@@ -40,5 +40,5 @@ struct DumpFaultPlace {
 DumpFaultPlace DescribeDumpFault(const minidump::Minidump& dump);
 
 // Reads and parses the file. Returns an exit code: kExitBadInput (reported on
-// stderr) when it cannot be read or is no minidump at all.
-int ReadDumpFile(const std::filesystem::path& path, DumpFile* file);
+// stderr unless `report` is false) when it cannot be read or is no minidump.
+int ReadDumpFile(const std::filesystem::path& path, DumpFile* file, bool report = true);

@@ -21,39 +21,10 @@ bool IsStartRecord(const LogEntry& entry) {
   return entry.kind == LogEntryKind::Record && entry.text.find(kStartRecordText) != std::string::npos;
 }
 
+
 std::string WithoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
-}
-
-// The part of a log that belongs to the process started at startTime.
-struct Segment {
-  size_t begin = 0, end = 0;  // entries [begin, end)
-  size_t matches = 0;         // records of the dump's threads in it
-};
-
-Segment FindSegment(const std::vector<LogEntry>& entries, const std::string& startTime,
-                    const std::set<int64_t>& threads) {
-  Segment segment{0, entries.size(), 0};
-  if (!startTime.empty()) {
-    size_t start = entries.size();
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (IsStartRecord(entries[i]) && entries[i].Time().substr(0, 19) >= startTime) {
-        start = i;
-        break;
-      }
-    }
-    if (start == entries.size()) return {0, 0, 0};
-    // The banner is written when the file is opened, just before the start record.
-    size_t begin = start;
-    while (begin > 0 && entries[begin - 1].kind == LogEntryKind::Banner) --begin;
-    size_t end = start + 1;
-    while (end < entries.size() && !IsStartRecord(entries[end])) ++end;
-    segment = {begin, end, 0};
-  }
-  for (size_t i = segment.begin; i < segment.end; ++i)
-    if (entries[i].kind == LogEntryKind::Record && threads.count(entries[i].thread)) ++segment.matches;
-  return segment;
 }
 
 void ReadReportLine(const fs::path& folder, uint32_t code, FaultLogJoin* join) {
@@ -84,6 +55,50 @@ void ReadReportLine(const fs::path& folder, uint32_t code, FaultLogJoin* join) {
 
 }  // namespace
 
+ProcessSegmentFinder::ProcessSegmentFinder(std::string startTime, std::set<int64_t> threads)
+    : startTime_(std::move(startTime)), threads_(std::move(threads)) {
+  if (startTime_.empty()) found_ = true;  // the whole log
+}
+
+void ProcessSegmentFinder::Add(const LogEntry& entry) {
+  if (entry.kind != LogEntryKind::Record && entry.kind != LogEntryKind::Banner) return;
+  size_t index = count_++;
+  if (closed_) return;
+  if (entry.kind == LogEntryKind::Banner) {
+    if (!inBanners_) bannersFrom_ = index;
+    inBanners_ = true;
+    return;
+  }
+  // The banner is written when the file is opened, just before the start
+  // record: it belongs to the process that record starts.
+  const size_t processStart = inBanners_ ? bannersFrom_ : index;
+  inBanners_ = false;
+  if (!found_) {
+    if (!IsStartRecord(entry) || entry.Time().substr(0, 19) < startTime_) return;
+    found_ = true;
+    segment_.begin = processStart;
+  } else if (!startTime_.empty() && IsStartRecord(entry)) {
+    closed_ = true;
+    segment_.end = processStart;
+    return;
+  }
+  if (threads_.count(entry.thread)) ++segment_.matches;
+}
+
+LogSegment ProcessSegmentFinder::Segment() const {
+  if (!found_) return {0, 0, 0};
+  LogSegment segment = segment_;
+  if (!closed_) segment.end = count_;
+  return segment;
+}
+
+std::set<int64_t> DumpThreads(const DumpFile& file, uint32_t faultThread) {
+  std::set<int64_t> threads;
+  for (const minidump::Thread& thread : file.dump.threads) threads.insert(thread.id);
+  threads.insert(faultThread);
+  return threads;
+}
+
 int JoinFaultLog(const fs::path& dumpPath, const DumpFile& file, uint32_t faultThread, FaultLogJoin* join) {
   fs::path folder = dumpPath.parent_path();
   if (folder.empty()) folder = ".";
@@ -100,20 +115,20 @@ int JoinFaultLog(const fs::path& dumpPath, const DumpFile& file, uint32_t faultT
     join->note = "no log in the dump's folder";
     return kExitOk;
   }
-  std::set<int64_t> threads;
-  for (const minidump::Thread& thread : file.dump.threads) threads.insert(thread.id);
-  threads.insert(faultThread);
+  std::set<int64_t> threads = DumpThreads(file, faultThread);
 
   int status = kExitOk;
   std::vector<LogEntry> best;
-  Segment bestSegment;
+  LogSegment bestSegment;
   for (const LogFiles& log : logs) {
     std::vector<LogEntry> read;
-    LogReader reader([&read](const LogEntry& entry) {
+    ProcessSegmentFinder finder(file.name.startTime, threads);
+    LogReader reader([&read, &finder](const LogEntry& entry) {
+      finder.Add(entry);
       if (entry.kind == LogEntryKind::Record || entry.kind == LogEntryKind::Banner) read.push_back(entry);
     });
     for (const fs::path& path : log.InTimeOrder()) status = std::max(status, ReadLogFile(path, &reader));
-    Segment segment = FindSegment(read, file.name.startTime, threads);
+    LogSegment segment = finder.Segment();
     if (segment.matches > bestSegment.matches) {
       best.swap(read);
       bestSegment = segment;
@@ -142,4 +157,50 @@ int JoinFaultLog(const fs::path& dumpPath, const DumpFile& file, uint32_t faultT
   keepLast(&join->processRecords);
   if (!file.name.matches) join->note = "the dump's name gives no start time: the whole log was searched";
   return status;
+}
+
+std::vector<DumpProcess> FindDumpProcesses(const fs::path& folder, const std::string& logName) {
+  struct Candidate {
+    uint32_t processId;
+    std::set<int64_t> threads;
+    std::string startTime;
+    LogSegment best;
+    std::string bestLog;
+  };
+  std::vector<Candidate> dumps;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError) || !IsDumpFileName(it->path())) continue;
+    if (!ParseDumpName(it->path().filename().u8string()).matches) continue;
+    DumpFile file;
+    if (ReadDumpFile(it->path(), &file, /*report=*/false) != kExitOk || file.ProcessId() == 0) continue;
+    uint32_t faultThread = file.dump.exception ? file.dump.exception->threadId : 0;
+    dumps.push_back({file.ProcessId(), DumpThreads(file, faultThread), file.name.startTime, {}, {}});
+  }
+  if (dumps.empty()) return {};
+
+  std::vector<LogFolderEntry> entries;
+  std::string error;
+  if (!ScanLogFolder(folder, &entries, &error)) return {};
+  for (const LogFiles& log : GroupLogFiles(folder, entries)) {
+    std::vector<ProcessSegmentFinder> finders;
+    for (const Candidate& dump : dumps) finders.emplace_back(dump.startTime, dump.threads);
+    LogReader reader([&finders](const LogEntry& entry) {
+      for (ProcessSegmentFinder& finder : finders) finder.Add(entry);
+    });
+    for (const fs::path& path : log.InTimeOrder()) ReadLogFile(path, &reader, /*report=*/false);
+    for (size_t i = 0; i < dumps.size(); ++i) {
+      LogSegment segment = finders[i].Segment();
+      if (segment.matches > dumps[i].best.matches) {
+        dumps[i].best = segment;
+        dumps[i].bestLog = log.name;
+      }
+    }
+  }
+  std::vector<DumpProcess> found;
+  for (const Candidate& dump : dumps) {
+    if (dump.best.matches > 0 && dump.bestLog == logName) found.push_back({dump.processId, dump.best});
+  }
+  return found;
 }

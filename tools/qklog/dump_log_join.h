@@ -3,15 +3,18 @@
 // the one whose records carry the dump's thread ids (Log.txt, or the sibling
 // Log.<pid>.txt a second process writes, each with its archives); its part
 // for this process runs from the start record written at or after the start
-// time in the dump's name up to the next start record of a later process.
+// time in the dump's name (with the banner just before it) up to the next
+// start record of a later process (and that one's banner).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "dump_file.h"
+#include "log/log_entry.h"
 
 // Records shown of the faulting thread and of the process.
 constexpr size_t kJoinedRecords = 20;
@@ -27,6 +30,50 @@ struct FaultLogJoin {
   std::vector<std::string> threadRecords;   // oldest first; each without its line end
   std::vector<std::string> processRecords;
 };
+
+// A process's part of a log, counted in the log's records and banners only
+// (other entries have no place in it).
+struct LogSegment {
+  size_t begin = 0, end = 0;  // [begin, end)
+  size_t matches = 0;         // records of the dump's threads in it
+};
+
+// Finds, entry by entry, the part of a log that belongs to the process started
+// at `startTime` ("YYYY-MM-DD hh:mm:ss"; empty: the whole log) and counts the
+// records of `threads` in it. Holds no entries: fit for logs of any size.
+class ProcessSegmentFinder {
+ public:
+  ProcessSegmentFinder(std::string startTime, std::set<int64_t> threads);
+  // Every entry of the log, in order, across its files.
+  void Add(const LogEntry& entry);
+  // {0, 0, 0} when no start record at or after the start time was seen.
+  LogSegment Segment() const;
+
+ private:
+  std::string startTime_;
+  std::set<int64_t> threads_;
+  size_t count_ = 0;          // records and banners so far
+  bool inBanners_ = false;    // the last of them was a banner...
+  size_t bannersFrom_ = 0;    // ...and its run began here
+  bool found_ = false;
+  bool closed_ = false;
+  LogSegment segment_;
+};
+
+// The thread ids a dump's process had.
+std::set<int64_t> DumpThreads(const DumpFile& file, uint32_t faultThread);
+
+// A process a dump of the folder ties to a part of a log.
+struct DumpProcess {
+  uint32_t processId = 0;
+  LogSegment segment;
+};
+
+// The processes that the dumps in `folder` tie to the log called `logName`,
+// by the rule JoinFaultLog follows; dumps whose name gives no start time are
+// left out. Reads each log of the folder once, whatever the number of dumps,
+// and keeps no entries. Dumps or logs that cannot be read are passed over.
+std::vector<DumpProcess> FindDumpProcesses(const std::filesystem::path& folder, const std::string& logName);
 
 // `faultThread`: the faulting thread's id. Returns kExitOk, or kExitBadInput
 // when a log file could not be read whole (reported on stderr; the join then

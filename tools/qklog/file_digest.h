@@ -4,5 +4,8 @@
 
 #include <string>
 
-// False when the file cannot be opened or read.
-bool FileMd5(const std::string& path, std::string* digest);
+#include "progress_line.h"
+
+// False when the file cannot be opened or read. `progress` (may be null) is
+// kept up to date as the file is read.
+bool FileMd5(const std::string& path, std::string* digest, ProgressLine* progress = nullptr);

@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "command_line.h"
 #include "commands.h"
 #include "log/log_filter.h"
+#include "log/log_folder.h"
 #include "log/log_reader.h"
 #include "log_follow.h"
+#include "log_json_lines.h"
+#include "log_process_ids.h"
 #include "log_source.h"
 #include "output.h"
 
@@ -26,17 +30,21 @@ const char kUsage[] =
     "  --until TIME    records up to TIME, its last field included\n"
     "  --grep TEXT     records whose text contains TEXT\n"
     "  --follow        keep reading the live file as it grows, across rotations\n"
+    "  --json          one JSON object per entry and line: file, kind, time, thread,\n"
+    "                  process, text (see the README)\n"
     "With a filter only matching records are printed (no banner or memory lines).\n"
     "Exit: 0 done, 1 no log or no matching record, 2 bad usage or unreadable input.\n";
 
 constexpr int kFollowIntervalMs = 200;
+
+namespace fs = std::filesystem;
 
 }  // namespace
 
 int LogCatCommand(const Args& args) {
   CommandLine line;
   int exitCode = kExitOk;
-  if (!StartCommand("log cat", args, {"--name", "--thread", "--since", "--until", "--grep"}, {"--follow"},
+  if (!StartCommand("log cat", args, {"--name", "--thread", "--since", "--until", "--grep"}, {"--follow", "--json"},
                     kUsage, &line, &exitCode)) {
     return exitCode;
   }
@@ -73,11 +81,24 @@ int LogCatCommand(const Args& args) {
   }
   filter.grep = line.Value("--grep");
 
+  const bool json = line.Has("--json");
+  LogJsonLines jsonLines;
+  std::string jsonLine;
+  std::unique_ptr<LogProcessIds> processIds;  // per log; JSON only
+
   uint64_t matched = 0;
   LogReader reader([&](const LogEntry& entry) {
+    // Every entry counts towards the process's part of the log, shown or not.
+    uint32_t processId = processIds ? processIds->Next(entry) : 0;
     if (!filter.Matches(entry)) return;
     ++matched;
-    Print(entry.text);
+    if (!json) {
+      Print(entry.text);
+      return;
+    }
+    jsonLine.clear();
+    jsonLines.Append(entry, processId, &jsonLine);
+    Print(jsonLine);
   });
 
   int status = kExitOk;
@@ -88,7 +109,17 @@ int LogCatCommand(const Args& args) {
       status = std::max(status, found);
       continue;
     }
+    if (json) {
+      fs::path folder = source.files.empty() ? fs::path() : source.files.front().parent_path();
+      std::string logName = source.logName;
+      if (logName.empty() && !source.files.empty()) {
+        logName = ArchiveLogName(source.files.front().filename().u8string()).value_or("");
+      }
+      processIds = std::make_unique<LogProcessIds>(folder.empty() ? fs::path(".") : folder, logName,
+                                                   !source.logName.empty());
+    }
     for (const auto& file : source.files) {
+      if (json) jsonLines.StartFile(file.filename().u8string());
       bool followThis = follow && file == source.live;
       if (followThis) {
         // Read without finishing: the last line may still be being written.
@@ -103,6 +134,9 @@ int LogCatCommand(const Args& args) {
         FlushOutput();
         LogFollower follower(file, &reader, bytes.size(),
                              bytes.substr(0, LogFollower::kHeadBytes));
+        if (json) {
+          follower.OnFileChange([&](const fs::path& next) { jsonLines.StartFile(next.filename().u8string()); });
+        }
         FollowForever(&follower, kFollowIntervalMs, [] { FlushOutput(); });
       }
       status = std::max(status, ReadLogFile(file, &reader));

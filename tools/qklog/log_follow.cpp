@@ -50,6 +50,7 @@ bool LogFollower::Poll() {
   if (rotated) {
     DrainRotated();
     reader_->Finish();
+    if (onFile_) onFile_(live_);
     offset_ = 0;
     head_.clear();
     return true;
@@ -82,6 +83,8 @@ bool LogFollower::DrainRotated() {
     size_t at = archive.rfind(head_);
     if (at == std::string::npos || at + offset_ > archive.size()) continue;
     size_t from = at + static_cast<size_t>(offset_);
+    // An entry still pending from the live file is in the archive too.
+    if (onFile_) onFile_(*it);
     reader_->Feed(reinterpret_cast<const uint8_t*>(archive.data()) + from, archive.size() - from);
     return true;
   }

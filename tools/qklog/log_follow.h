@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "log/log_reader.h"
@@ -14,6 +15,10 @@ class LogFollower {
  public:
   // `live` has been read up to `offset` through `reader` (not finished).
   LogFollower(std::filesystem::path live, LogReader* reader, uint64_t offset, std::string head);
+
+  // Called with the file the reader is given bytes of next, when that changes:
+  // an archive after a rotation, then the live file again.
+  void OnFileChange(std::function<void(const std::filesystem::path&)> callback) { onFile_ = std::move(callback); }
 
   // One look at the file: reads what was added, or handles a rotation.
   // Returns whether anything new was read.
@@ -29,6 +34,7 @@ class LogFollower {
   LogReader* reader_;
   uint64_t offset_;
   std::string head_;  // the first bytes of the file being followed
+  std::function<void(const std::filesystem::path&)> onFile_;
 };
 
 // Runs LogFollower::Poll every `intervalMs` until the process is stopped.

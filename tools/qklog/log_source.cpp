@@ -59,6 +59,7 @@ int FindLogSource(const std::string& path, const std::string& name, LogSource* s
       return kExitBadInput;
     }
     source->files = log->InTimeOrder();
+    source->logName = log->name;
     source->live = log->live ? *log->live : fs::path();
     return kExitOk;
   }
@@ -72,10 +73,12 @@ int FindLogSource(const std::string& path, const std::string& name, LogSource* s
     return kExitBadInput;
   }
   source->live = given;
+  source->logName = fileName;
   if (ArchiveLogName(fileName)) {
     // One archive, asked for by name.
     source->files = {given};
     source->live.clear();
+    source->logName.clear();
     return kExitOk;
   }
   std::vector<LogFiles> logs;
@@ -84,16 +87,17 @@ int FindLogSource(const std::string& path, const std::string& name, LogSource* s
   if (ScanAndGroup(folder.empty() ? fs::path(".") : folder, &logs, &error)) {
     if (const LogFiles* log = FindLog(logs, fileName)) {
       for (const fs::path& archive : log->archives) source->files.push_back(folder / archive.filename());
+      source->logName = log->name;
     }
   }
   source->files.push_back(given);
   return kExitOk;
 }
 
-int ReadLogFile(const fs::path& file, LogReader* reader) {
+int ReadLogFile(const fs::path& file, LogReader* reader, bool report) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    ReportError(file.u8string(), "cannot open the file");
+    if (report) ReportError(file.u8string(), "cannot open the file");
     return kExitBadInput;
   }
   // One buffer for every file: fresh memory is slow to touch on some machines.
@@ -106,11 +110,11 @@ int ReadLogFile(const fs::path& file, LogReader* reader) {
   }
   unsigned problems = reader->Finish();
   if (in.bad()) {
-    ReportError(file.u8string(), "read error");
+    if (report) ReportError(file.u8string(), "read error");
     return kExitBadInput;
   }
   if (problems != 0) {
-    ReportError(file.u8string(), DescribeLogProblems(problems));
+    if (report) ReportError(file.u8string(), DescribeLogProblems(problems));
     return kExitBadInput;
   }
   return kExitOk;

@@ -1,12 +1,15 @@
 // qklog md5: digests in md5sum's format, and checking a list as md5sum -c does.
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 
 #include "command_line.h"
 #include "commands.h"
 #include "file_digest.h"
 #include "input_file.h"
 #include "output.h"
+#include "progress_line.h"
 #include "qk_util.h"
 
 namespace {
@@ -57,7 +60,12 @@ bool Digest(const std::string& path, std::string* digest, int* status) {
   }
   *status = CheckInputFile(path);
   if (*status != kExitOk) return false;
-  if (!FileMd5(path, digest)) {
+  std::error_code ec;
+  uint64_t size = std::filesystem::file_size(std::filesystem::path(path), ec);
+  ProgressLine progress("md5", ec ? 0 : size, kLongFileBytes);
+  bool read = FileMd5(path, digest, &progress);
+  progress.Finish();  // before any message, which would land on its line
+  if (!read) {
     ReportError(path, "cannot be read");
     *status = kExitBadInput;
     return false;

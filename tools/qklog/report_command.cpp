@@ -11,6 +11,7 @@
 #include "log/log_reader.h"
 #include "log_source.h"
 #include "output.h"
+#include "progress_line.h"
 #include "report_faults.h"
 #include "report_html.h"
 #include "report_model.h"
@@ -31,17 +32,32 @@ const char kUsage[] =
     "  -o FILE         write the page to FILE instead of standard output\n"
     "Exit: 0 done, 1 no log and no dump, 2 bad usage or unreadable input.\n";
 
+// Folders from this size on show a progress line on a terminal.
+constexpr uint64_t kLargeFolderBytes = uint64_t{64} << 20;
+
+uint64_t FileBytes(const fs::path& file) {
+  std::error_code ec;
+  uint64_t bytes = fs::file_size(file, ec);
+  return ec ? 0 : bytes;
+}
+
+struct LogToRead {
+  std::unique_ptr<LogReportModel> model;
+  std::vector<fs::path> files;  // in time order
+};
+
 // Reads each file of a log once, in time order.
-int ReadLog(const std::vector<fs::path>& files, LogReportModel* model) {
-  LogReader reader([model](const LogEntry& entry) { model->Add(entry); });
+int ReadLog(const LogToRead& log, ProgressLine* progress, uint64_t* doneBytes) {
+  LogReader reader([&log](const LogEntry& entry) { log.model->Add(entry); });
   int status = kExitOk;
-  for (const fs::path& file : files) {
-    std::error_code ec;
-    uint64_t bytes = fs::file_size(file, ec);
-    model->BeginFile(file.filename().u8string(), ec ? 0 : bytes);
+  for (const fs::path& file : log.files) {
+    uint64_t bytes = FileBytes(file);
+    log.model->BeginFile(file.filename().u8string(), bytes);
     status = std::max(status, ReadLogFile(file, &reader));
+    *doneBytes += bytes;
+    progress->Update(*doneBytes);
   }
-  model->Finish();
+  log.model->Finish();
   return status;
 }
 
@@ -60,7 +76,7 @@ int ReportCommand(const Args& args) {
   std::error_code ec;
   ReportPage page;
   page.source = path;
-  std::vector<std::unique_ptr<LogReportModel>> models;
+  std::vector<LogToRead> logs;
   int status = kExitOk;
   fs::path folder;
   if (fs::is_directory(given, ec)) {
@@ -71,30 +87,35 @@ int ReportCommand(const Args& args) {
       ReportError(path, "cannot list the folder: " + error);
       return kExitBadInput;
     }
-    for (const LogFiles& log : GroupLogFiles(given, entries)) {
-      models.push_back(std::make_unique<LogReportModel>(log.name));
-      status = std::max(status, ReadLog(log.InTimeOrder(), models.back().get()));
-    }
+    for (const LogFiles& log : GroupLogFiles(given, entries))
+      logs.push_back({std::make_unique<LogReportModel>(log.name), log.InTimeOrder()});
   } else {
     LogSource source;
     int found = FindLogSource(path, "", &source);
     if (found != kExitOk) return found;
     std::string name = source.live.empty() ? source.files.back().filename().u8string()
                                            : source.live.filename().u8string();
-    models.push_back(std::make_unique<LogReportModel>(name));
-    status = std::max(status, ReadLog(source.files, models.back().get()));
+    logs.push_back({std::make_unique<LogReportModel>(name), source.files});
     folder = given.parent_path().empty() ? fs::path(".") : given.parent_path();
+  }
+  uint64_t totalBytes = 0;
+  for (const LogToRead& log : logs)
+    for (const fs::path& file : log.files) totalBytes += FileBytes(file);
+  {
+    ProgressLine progress("report", totalBytes, kLargeFolderBytes);
+    uint64_t doneBytes = 0;
+    for (const LogToRead& log : logs) status = std::max(status, ReadLog(log, &progress, &doneBytes));
   }
   status = std::max(status, CollectFaults(folder, &page.faults));
   if (!fs::is_directory(given, ec)) {
     // A single log: only the dumps of its own process.
     auto& dumps = page.faults.dumps;
-    const std::string& name = models.front()->name();
+    const std::string& name = logs.front().model->name();
     dumps.erase(std::remove_if(dumps.begin(), dumps.end(),
                                [&name](const ReportFault& fault) { return fault.logName != name; }),
                 dumps.end());
   }
-  for (const auto& model : models) page.logs.push_back(model.get());
+  for (const LogToRead& log : logs) page.logs.push_back(log.model.get());
   if (page.logs.empty() && page.faults.dumps.empty()) {
     ReportError(path, "holds no log file (UTF-16 text beginning with FF FE) and no dump");
     return kExitNoMatch;

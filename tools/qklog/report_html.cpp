@@ -31,6 +31,7 @@ const char kStyle[] =
     "svg text.phys{fill:#3b6fb6;stroke:none}svg text.page{fill:#c0762a;stroke:none}\n"
     ".legend span{margin-right:1.2em}.key{display:inline-block;width:10px;height:10px;margin-right:4px}\n"
     ".fault{border-left:4px solid #d22;padding-left:.8em;margin:1em 0}.note{color:#666}\n"
+    ".fault-summary{border-left:4px solid #d22;padding:.3em .8em .3em 1.8em;background:#fdf3f3}\n"
     "</style>\n";
 
 const char kLegend[] =
@@ -49,6 +50,11 @@ std::string Cell(const std::string& text) { return "<td>" + HtmlEscape(text) + "
 std::string TimeCell(const std::string& time) { return "<td class=\"t\">" + HtmlEscape(time.empty() ? "-" : time) + "</td>"; }
 std::string NumberCell(uint64_t value) { return "<td class=\"n\">" + std::to_string(value) + "</td>"; }
 std::string TextCell(const std::string& text) { return "<td class=\"text\">" + HtmlEscape(text) + "</td>"; }
+
+// "1 file", "2 files".
+std::string Count(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 std::string Seconds(int64_t ms) {
   char text[32];
@@ -146,10 +152,11 @@ std::string LogSection(size_t index, const LogReportModel& log, const ReportFaul
                      Attr("data-records", std::to_string(stats.records)) +
                      Attr("data-files", std::to_string(log.files().size())) +
                      Attr("data-rotations", std::to_string(log.rotations().size())) + ">\n";
-  html += "<h2>" + HtmlEscape(log.name()) + "</h2>\n<p>" + std::to_string(stats.records) + " records in " +
-          std::to_string(log.files().size()) + " files (" + std::to_string(log.rotations().size()) +
-          " rotations), " + std::to_string(stats.banners) + " banners, " + std::to_string(stats.memoryLines) +
-          " memory status lines";
+  html += "<h2>" + HtmlEscape(log.name()) + "</h2>\n<p>" + Count(stats.records, "record", "records") + " in " +
+          Count(log.files().size(), "file", "files") + " (" +
+          Count(log.rotations().size(), "rotation", "rotations") + "), " +
+          Count(stats.banners, "banner", "banners") + ", " +
+          Count(stats.memoryLines, "memory status line", "memory status lines");
   if (stats.records > 0) html += "; " + HtmlEscape(stats.first) + " to " + HtmlEscape(stats.last);
   html += ".</p>\n";
   html += Machine(log);
@@ -173,8 +180,9 @@ std::string Faults(const ReportFaults& faults) {
     if (faults.reportLinesLeftOut > 0) html += "(" + std::to_string(faults.reportLinesLeftOut) + " more lines)\n";
     html += "</pre>\n";
   }
-  for (const ReportFault& fault : faults.dumps) {
-    html += "<div class=\"fault\"" + Attr("data-dump", fault.dumpName) + Attr("data-exception", fault.what);
+  for (size_t i = 0; i < faults.dumps.size(); ++i) {
+    const ReportFault& fault = faults.dumps[i];
+    html += "<div class=\"fault\" id=\"fault-" + std::to_string(i) + "\"" + Attr("data-dump", fault.dumpName) + Attr("data-exception", fault.what);
     if (fault.hasThread) html += Attr("data-fault-thread", std::to_string(fault.thread));
     html += ">\n<h3>" + HtmlEscape(fault.dumpName) + "</h3>\n<table>";
     html += "<tr><th>size</th>" + NumberCell(fault.bytes) + "</tr>";
@@ -198,20 +206,40 @@ std::string Faults(const ReportFaults& faults) {
   return html + "</section>\n";
 }
 
+// What crashed, where and on which thread, one line per dump, at the top of
+// the page: the first thing a reader of a faulted user's folder wants.
+std::string FaultSummary(const ReportFaults& faults) {
+  if (faults.dumps.empty()) return "";
+  std::string html = "<ul class=\"fault-summary\">\n";
+  for (size_t i = 0; i < faults.dumps.size(); ++i) {
+    const ReportFault& fault = faults.dumps[i];
+    html += "<li><a href=\"#fault-" + std::to_string(i) + "\">" + HtmlEscape(fault.dumpName) + "</a>: ";
+    if (fault.read) {
+      html += "<b>" + HtmlEscape(fault.what) + "</b> at " + HtmlEscape(fault.where);
+    } else {
+      html += "not read";
+    }
+    if (fault.hasThread) html += ", thread " + std::to_string(fault.thread);
+    if (!fault.logName.empty()) html += ", logged in " + HtmlEscape(fault.logName);
+    html += "</li>\n";
+  }
+  return html + "</ul>\n";
+}
+
 }  // namespace
 
 std::string RenderReportPage(const ReportPage& page) {
   std::string html = kHead;
   html += "<title>Log report: " + HtmlEscape(page.source) + "</title>\n" + kStyle + "</head>\n<body>\n";
-  html += "<h1>Log report: " + HtmlEscape(page.source) + "</h1>\n<p>" + std::to_string(page.logs.size()) +
-          " logs, " + std::to_string(page.faults.dumps.size()) + " dumps.";
+  html += "<h1>Log report: " + HtmlEscape(page.source) + "</h1>\n<p>" + Count(page.logs.size(), "log", "logs") +
+          ", " + Count(page.faults.dumps.size(), "dump", "dumps") + ".";
   if (!page.logs.empty()) {
     html += " Logs:";
     for (size_t i = 0; i < page.logs.size(); ++i)
       html += std::string(i == 0 ? " " : ", ") + "<a href=\"#log-" + std::to_string(i) + "\">" +
               HtmlEscape(page.logs[i]->name()) + "</a>";
   }
-  html += "</p>\n";
+  html += "</p>\n" + FaultSummary(page.faults);
   for (size_t i = 0; i < page.logs.size(); ++i) html += LogSection(i, *page.logs[i], page.faults);
   html += Faults(page.faults);
   return html + "</body>\n</html>\n";

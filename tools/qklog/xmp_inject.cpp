@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "input_file.h"
 #include "output.h"
+#include "progress_line.h"
 #include "qk_xmp.h"
 
 namespace {
@@ -66,8 +67,16 @@ int XmpInjectCommand(const Args& args) {
     return kExitBadInput;
   }
 
-  bool stored = InjectAsfXmp(path.c_str(), reinterpret_cast<const uint8_t*>(packet.data()), packet.size(),
-                             tolerate ? 1 : 0);
+  std::error_code ec;
+  uint64_t size = std::filesystem::file_size(std::filesystem::path(path), ec);
+  bool stored = false;
+  {
+    ProgressLine progress("xmp inject", ec ? 0 : size, kLongFileBytes);
+    RunWithProgress(&progress, [&] {
+      stored = InjectAsfXmp(path.c_str(), reinterpret_cast<const uint8_t*>(packet.data()), packet.size(),
+                            tolerate ? 1 : 0);
+    });
+  }
   if (!stored) {
     std::string reason = "not tagged: InjectAsfXmp failed";
     if (Exists(spool)) reason += "; the tail of the file was kept in " + spool;
