@@ -60,9 +60,13 @@ endfunction()
 # The real fault dumps the dump reader's tests and benchmark read: made under
 # Wine by the cross build's make_fault_dumps test (tests/dump); a native build
 # reads those of the cross build beside it (scripts/run-tests.sh builds that first).
+# The demo's Log folder is kept the same way (tests/demo), for the picture of
+# qklog report that the README shows.
 if(WIN32)
   set(QKLOG_FAULT_DUMPS_DIR ${CMAKE_BINARY_DIR}/fault-dumps)
+  set(QKLOG_DEMO_LOG_DIR ${CMAKE_BINARY_DIR}/demo-log)
 else()
   set(QKLOG_CROSS_BUILD_DIR ${CMAKE_BINARY_DIR}/../cross CACHE PATH "The cross build whose fault dumps native tests read")
   set(QKLOG_FAULT_DUMPS_DIR ${QKLOG_CROSS_BUILD_DIR}/fault-dumps)
+  set(QKLOG_DEMO_LOG_DIR ${QKLOG_CROSS_BUILD_DIR}/demo-log)
 endif()

@@ -31,10 +31,21 @@ class Demo : public ::testing::Test {
     // The demo's standard output is in text mode: its line ends are "\r\n".
     std::string& out = run_->out;
     out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    KeepLogFolder();
   }
   static void TearDownTestSuite() {
     delete run_;
     delete dir_;
+  }
+
+  // The build keeps a copy of the Log folder the demo left: the README's
+  // picture of qklog report is made from it.
+  static void KeepLogFolder() {
+    const fs::path kept = qktest::BuildOutputPath(QKLOG_DEMO_LOG_DIR);
+    std::error_code ec;
+    fs::remove_all(kept, ec);
+    fs::create_directories(kept, ec);
+    fs::copy(*dir_ / L"Log", kept / L"Log", fs::copy_options::recursive, ec);
   }
 
   // The files (not folders) of a folder the demo left, by name.
