@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace qktest {
 
@@ -18,5 +21,8 @@ inline std::vector<uint8_t> Utf16Le(const std::u16string& text) {
 
 // The bytes of a log file: the engine's byte-order mark, then `text`.
 inline std::vector<uint8_t> LogBytes(const std::u16string& text) { return Utf16Le(u"\uFEFF" + text); }
+
+// A log file holding the byte-order mark and `text`.
+inline void WriteLog(const std::filesystem::path& file, const std::u16string& text) { WriteBytes(file, LogBytes(text)); }
 
 }  // namespace qktest

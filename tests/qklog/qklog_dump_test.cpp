@@ -62,7 +62,7 @@ std::vector<std::string> LastRecordsOfThread(const std::string& kind, const std:
   return records;
 }
 
-std::string Arg(const fs::path& path) { return path.u8string(); }
+using qktest::Arg;
 
 class DumpShow : public ::testing::Test {
  protected:

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using qktest::RunQklog;
 
-std::string Arg(const fs::path& path) { return path.u8string(); }
+using qktest::Arg;
 
 const uint8_t kHeaderGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                  0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};

@@ -16,12 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using qktest::LogBytes;
 using qktest::RunQklog;
 
-std::string Arg(const fs::path& path) { return path.u8string(); }
+using qktest::Arg;
 
-void WriteLog(const fs::path& file, const std::u16string& text) { qktest::WriteBytes(file, LogBytes(text)); }
+using qktest::WriteLog;
 
 // The objects of JSON Lines output; a line that is no JSON object fails the test.
 std::vector<json> ParseLines(const std::string& out) {

@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 using qktest::LogBytes;
 using qktest::RunQklog;
 
-std::string Arg(const fs::path& path) { return path.u8string(); }
+using qktest::Arg;
 
-void WriteLog(const fs::path& file, const std::u16string& text) { qktest::WriteBytes(file, LogBytes(text)); }
+using qktest::WriteLog;
 
 // A Log folder as a user sends it: two archives (the older one two parts of
 // the same second joined), the live log with its banner, another module's log,

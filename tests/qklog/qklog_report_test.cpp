@@ -20,12 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using qktest::LogBytes;
 using qktest::RunQklog;
 
-std::string Arg(const fs::path& path) { return path.u8string(); }
+using qktest::Arg;
 
-void WriteLog(const fs::path& file, const std::u16string& text) { qktest::WriteBytes(file, LogBytes(text)); }
+using qktest::WriteLog;
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -21,6 +21,9 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
 // The qklog the build made, as this test program sees it.
 std::filesystem::path QklogPath();
 
+// A path as qklog takes it on its command line: UTF-8.
+inline std::string Arg(const std::filesystem::path& path) { return path.u8string(); }
+
 // Runs qklog with arguments.
 ProgramResult RunQklog(const std::vector<std::string>& args, const std::filesystem::path& input = {});
 
