@@ -178,8 +178,9 @@ TEST_F(ReportFolderTest, ShowsTheMachineMemoryAndTimelineOfEachLog) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   std::map<std::string, LogMarks> logs = LogSections(result.out);
   const std::string& log = logs["Log.txt"].html;
-  // Two banners (one per file), each a table of the machine.
-  EXPECT_EQ(Occurrences(log, "<table class=\"machine\""), 2u);
+  // Two banners (one per file) of one machine: a table, then a row for the second.
+  EXPECT_EQ(Occurrences(log, "<table class=\"machine\""), 1u);
+  EXPECT_EQ(Occurrences(log, "<tr data-time=\"2024-03-05 14:07:31.000\"><td class=\"t\">banner 2024-03-05 14:07:31.000</td>"), 1u);
   for (const char* row : {"<td>OS</td><td class=\"text\">Windows 10</td>",
                           "<td>OS version</td><td class=\"text\">10.0.19045</td>",
                           "<td>Processor</td><td class=\"text\">Test CPU &lt;x86-64&gt; &amp; more</td>",
@@ -201,6 +202,40 @@ TEST_F(ReportFolderTest, ShowsTheMachineMemoryAndTimelineOfEachLog) {
   // A record's further lines and non-BMP text stay whole.
   EXPECT_NE(log.find("decoder opened\n  width #"), std::string::npos);
   EXPECT_NE(log.find("smile \xF0\x9F\x98\x80 frame # done"), std::string::npos);
+}
+
+// A banner that shows the machine of the table before it again, whatever its
+// memory figures, is a row under that table; another machine gets a table.
+TEST(QklogReport, ABannerOfTheSameMachineIsARowUnderItsTable) {
+  std::u16string banner = kBanner;
+  const std::u16string memory = u"Phys(1024/16383 MB), PageFile(2048/32767 MB)";
+  struct Case {
+    std::u16string from, to;  // what the second banner has instead
+    size_t tables;
+    const char* row;  // the second banner's row; null: it has a table of its own
+  } const kCases[] = {
+      {memory, u"Phys(3500/16383 MB), PageFile(4000/32767 MB)", 1,
+       "<td class=\"t\">process start 2024-03-05 15:00:00.000</td>"
+       "<td class=\"text\">Phys(3500/16383 MB), PageFile(4000/32767 MB)</td></tr>"},
+      {u"1920 * 1080", u"2560 * 1440", 2, nullptr},
+  };
+  for (const Case& c : kCases) {
+    std::u16string second = banner;
+    second.replace(second.find(c.from), c.from.size(), c.to);
+    qktest::TempDir dir;
+    WriteLog(dir / "Log.txt",
+             banner + u"#2024-03-05 14:00:00.000#[10]  >>>>> QKLog Init MCF Version(Win) : 1.2.3.4 <<<<<\r\n" +
+                 second + u"#2024-03-05 15:00:00.000#[12]  >>>>> QKLog Init MCF Version(Win) : 1.2.3.4 <<<<<\r\n");
+    auto result = RunQklog({"report", Arg(dir.path())});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Occurrences(result.out, "<table class=\"machine\""), c.tables);
+    if (c.row == nullptr) {
+      EXPECT_EQ(result.out.find("same-machine"), std::string::npos);
+      EXPECT_NE(result.out.find("<td class=\"text\">2560 * 1440</td>"), std::string::npos);
+    } else {
+      EXPECT_NE(result.out.find(c.row), std::string::npos) << result.out;
+    }
+  }
 }
 
 TEST_F(ReportFolderTest, NoTextFromTheLogBecomesMarkup) {

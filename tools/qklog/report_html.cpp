@@ -73,18 +73,51 @@ std::string MachineLabel(const std::string& name) {
   return name.empty() ? "Note" : name;
 }
 
+// The banner's lines but the memory figures, which change from banner to banner.
+std::vector<BannerLine> MachineOnly(const std::vector<BannerLine>& banner) {
+  std::vector<BannerLine> lines;
+  for (const BannerLine& line : banner)
+    if (line.first != "Memory") lines.push_back(line);
+  return lines;
+}
+
+std::string MemoryOf(const std::vector<BannerLine>& banner) {
+  for (const BannerLine& line : banner)
+    if (line.first == "Memory") return line.second;
+  return "";
+}
+
+// A table per machine; a banner that shows the machine of the table before
+// (one after every rotation, or a restart on the same machine) is a row of
+// the short table under it, with its memory figures.
 std::string Machine(const LogReportModel& log) {
   std::string html = "<h3>The machine</h3>\n";
   bool any = false;
+  std::vector<BannerLine> shown;  // of the last full table
+  std::string same;               // rows of banners showing that machine again
+  auto endSame = [&html, &same] {
+    if (same.empty()) return;
+    html += "<table class=\"same-machine\"><tr><th>the same machine at</th><th>memory</th></tr>" + same + "</table>\n";
+    same.clear();
+  };
   for (const ProcessStart& start : log.starts()) {
     if (start.machine.empty()) continue;
+    std::string what = (start.processStart ? "process start " : "banner ") + start.time;
+    std::vector<BannerLine> machine = MachineOnly(start.machine);
+    if (any && machine == shown) {
+      same += "<tr" + Attr("data-time", start.time) + ">" + TimeCell(what) + TextCell(MemoryOf(start.machine)) + "</tr>";
+      continue;
+    }
+    endSame();
     any = true;
+    shown = std::move(machine);
     html += "<table class=\"machine\"" + Attr("data-time", start.time) + "><tr><th colspan=\"2\">" +
-            (start.processStart ? "process start " : "banner ") + HtmlEscape(start.time) + "</th></tr>";
+            HtmlEscape(what) + "</th></tr>";
     for (const BannerLine& line : start.machine)
       html += "<tr>" + Cell(MachineLabel(line.first)) + TextCell(line.second) + "</tr>";
     html += "</table>\n";
   }
+  endSame();
   if (!any) html += "<p class=\"note\">No banner in this log.</p>\n";
   return html;
 }
