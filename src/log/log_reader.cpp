@@ -275,3 +275,7 @@ unsigned LogReader::Finish() {
   problems_ = 0;
   return problems;
 }
+
+bool IsProcessStartRecord(const LogEntry& entry) {
+  return entry.kind == LogEntryKind::Record && entry.text.find("QKLog Init MCF Version") != std::string::npos;
+}

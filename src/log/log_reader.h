@@ -71,3 +71,7 @@ class LogReader {
 // Whether a line (UTF-8, no line end) begins with a record header
 // "#YYYY-MM-DD hh:mm:ss.mmm#[<thread>]  "; the thread id goes to *thread.
 bool ParseRecordHeader(const char* line, size_t size, int64_t* thread);
+
+// Whether an entry is the record QKLogInit writes first in every process
+// (">>>... QKLog Init MCF Version(Win) : <version> >>>...").
+bool IsProcessStartRecord(const LogEntry& entry);

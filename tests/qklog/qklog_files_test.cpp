@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using qktest::RunQklog;
-
 using qktest::Arg;
 
 const uint8_t kHeaderGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,

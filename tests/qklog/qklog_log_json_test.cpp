@@ -17,9 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using qktest::RunQklog;
-
 using qktest::Arg;
-
 using qktest::WriteLog;
 
 // The objects of JSON Lines output; a line that is no JSON object fails the test.

@@ -15,9 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using qktest::LogBytes;
 using qktest::RunQklog;
-
 using qktest::Arg;
-
 using qktest::WriteLog;
 
 // A Log folder as a user sends it: two archives (the older one two parts of

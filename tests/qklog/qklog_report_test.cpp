@@ -21,9 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using qktest::RunQklog;
-
 using qktest::Arg;
-
 using qktest::WriteLog;
 
 std::string ReadAll(const fs::path& file) {

@@ -14,13 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kStartRecordText[] = "QKLog Init MCF Version";
-constexpr char kReportName[] = "FaultReport.txt";
-
-bool IsStartRecord(const LogEntry& entry) {
-  return entry.kind == LogEntryKind::Record && entry.text.find(kStartRecordText) != std::string::npos;
-}
-
 
 std::string WithoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -28,9 +21,9 @@ std::string WithoutLineEnd(std::string text) {
 }
 
 void ReadReportLine(const fs::path& folder, uint32_t code, FaultLogJoin* join) {
-  std::ifstream in(folder / kReportName, std::ios::binary);
+  std::ifstream in(folder / kFaultReportName, std::ios::binary);
   if (!in) {
-    join->reportNote = std::string("no ") + kReportName + " in the folder";
+    join->reportNote = std::string("no ") + kFaultReportName + " in the folder";
     return;
   }
   const std::string wanted = ExceptionCodeDescription(code);
@@ -45,7 +38,7 @@ void ReadReportLine(const fs::path& folder, uint32_t code, FaultLogJoin* join) {
     }
   }
   if (!join->hasReportLine) {
-    join->reportNote = std::string(kReportName) + " has no line for this fault's code (" +
+    join->reportNote = std::string(kFaultReportName) + " has no line for this fault's code (" +
                        std::to_string(lines) + " lines)";
   } else if (lines > 1) {
     // Its lines carry neither time nor process.
@@ -74,10 +67,10 @@ void ProcessSegmentFinder::Add(const LogEntry& entry) {
   const size_t processStart = inBanners_ ? bannersFrom_ : index;
   inBanners_ = false;
   if (!found_) {
-    if (!IsStartRecord(entry) || entry.Time().substr(0, 19) < startTime_) return;
+    if (!IsProcessStartRecord(entry) || entry.Time().substr(0, 19) < startTime_) return;
     found_ = true;
     segment_.begin = processStart;
-  } else if (!startTime_.empty() && IsStartRecord(entry)) {
+  } else if (!startTime_.empty() && IsProcessStartRecord(entry)) {
     closed_ = true;
     segment_.end = processStart;
     return;
@@ -143,7 +136,7 @@ int JoinFaultLog(const fs::path& dumpPath, const DumpFile& file, uint32_t faultT
   join->joined = true;
   for (size_t i = bestSegment.begin; i < bestSegment.end; ++i) {
     const LogEntry& entry = best[i];
-    if (entry.kind == LogEntryKind::Banner || IsStartRecord(entry)) {
+    if (entry.kind == LogEntryKind::Banner || IsProcessStartRecord(entry)) {
       if (join->processRecords.empty()) join->banner.push_back(WithoutLineEnd(entry.text));
       if (entry.kind == LogEntryKind::Banner) continue;
     }

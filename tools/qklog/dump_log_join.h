@@ -16,6 +16,9 @@
 #include "dump_file.h"
 #include "log/log_entry.h"
 
+// The one-line-per-fault report the exception filter keeps in the log folder.
+constexpr char kFaultReportName[] = "FaultReport.txt";
+
 // Records shown of the faulting thread and of the process.
 constexpr size_t kJoinedRecords = 20;
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "base/utf8_sequence.h"
+
 namespace {
 
 // What a byte needs in a JSON string: 0 nothing, 1 an escape, 2 a UTF-8 check.
@@ -33,30 +35,6 @@ inline bool PlainWord(const char* p) {
   uint64_t backslash = word ^ (kOnes * '\\');
   backslash = (backslash - kOnes) & ~backslash;
   return ((word | below | quote | backslash) & kHighs) == 0;
-}
-
-// The length of the well-formed UTF-8 sequence at text[i] (a byte >= 0x80),
-// or 0 when it is none (RFC 3629: no overlong forms, surrogates or values
-// above U+10FFFF).
-size_t Utf8SequenceLength(std::string_view text, size_t i) {
-  auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
-  auto continuation = [&](size_t at, uint8_t low, uint8_t high) {
-    return at < text.size() && byte(at) >= low && byte(at) <= high;
-  };
-  uint8_t lead = byte(i);
-  if (lead >= 0xC2 && lead <= 0xDF) return continuation(i + 1, 0x80, 0xBF) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    uint8_t low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-    return continuation(i + 1, low, high) && continuation(i + 2, 0x80, 0xBF) ? 3 : 0;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    uint8_t low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-    return continuation(i + 1, low, high) && continuation(i + 2, 0x80, 0xBF) &&
-                   continuation(i + 3, 0x80, 0xBF)
-               ? 4
-               : 0;
-  }
-  return 0;
 }
 
 void AppendEscape(char c, std::string* out) {
@@ -107,7 +85,9 @@ void AppendJsonString(std::string_view text, std::string* out) {
       continue;
     }
     if (kind == 2) {
-      size_t length = Utf8SequenceLength(text, i);
+      uint32_t codePoint;
+      size_t length = Utf8SequenceAt(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i,
+                                     &codePoint);
       if (length != 0) {
         i += length;
         continue;

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "command_line.h"
-#include "dump/dump_analysis.h"
 #include "dump_file.h"
 #include "dump_log_join.h"
 
@@ -14,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void ReadReportFile(const fs::path& folder, ReportFaults* faults) {
-  std::ifstream in(folder / "FaultReport.txt", std::ios::binary);
+  std::ifstream in(folder / kFaultReportName, std::ios::binary);
   if (!in) return;
   faults->hasReportFile = true;
   std::string line;
@@ -53,12 +52,10 @@ int ReadFault(const fs::path& path, ReportFault* fault) {
     ReportError(path.u8string(), fault->note);
     status = kExitBadInput;
   }
-  // No module files: only the faulting thread's id is needed here.
-  ModuleFiles modules({});
-  DumpAnalysis analysis = AnalyseDump(file.dump, &modules, false);
-  if (analysis.crashingThread < 0) return status;
+  // Only the faulting thread's id is shown: no stack is walked.
+  if (!file.dump.exception) return status;
   fault->hasThread = true;
-  fault->thread = analysis.threads[analysis.crashingThread].id;
+  fault->thread = file.dump.exception->threadId;
   FaultLogJoin join;
   status = std::max(status, JoinFaultLog(path, file, fault->thread, &join));
   fault->reportLine = join.hasReportLine ? join.reportLine : "";

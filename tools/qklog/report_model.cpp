@@ -3,11 +3,9 @@
 #include <cstdio>
 
 #include "log/log_folder.h"
+#include "log/log_reader.h"
 
 namespace {
-
-// The record that QKLogInit writes first in every process.
-constexpr char kStartRecordText[] = "QKLog Init MCF Version";
 
 std::string Trimmed(const std::string& text) {
   size_t begin = text.find_first_not_of(" \t");
@@ -82,7 +80,7 @@ void LogReportModel::Add(const LogEntry& entry) {
   const std::string_view time = entry.Time();
   for (; memoryAwaitingTime_ > 0; --memoryAwaitingTime_)
     memory_[memory_.size() - memoryAwaitingTime_].time.assign(time);
-  bool processStart = entry.text.find(kStartRecordText) != std::string::npos;
+  bool processStart = IsProcessStartRecord(entry);
   if ((processStart || bannerPending_) && starts_.size() < kReportStarts) {
     starts_.push_back({std::string(time), processStart,
                        bannerPending_ ? std::move(pendingBanner_) : std::vector<BannerLine>()});
