@@ -22,9 +22,12 @@ start_wine "$root/$cross/wineprefix"
 trap stop_wine EXIT
 status=0
 # Now and then Wine fails to start a program at all (the test "fails" in a few
-# milliseconds with no output): a failed test gets one more run, and its first
-# failure stays in the output above.
-ctest --test-dir "$cross" --output-on-failure -j "$jobs" --repeat until-pass:2 || status=1
+# milliseconds with no output): such a test gets one more run, said in the
+# output. A test that printed anything and failed fails the run.
+retried="$cross/Testing/retried-tests.txt"
+rm -f "$retried"
+python3 scripts/ctest_retry_unstarted.py --test-dir "$cross" --jobs "$jobs" --record "$retried" \
+  || status=1
 stop_wine
 trap - EXIT
 
@@ -35,6 +38,11 @@ cmake --build "$native" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$native" --output-on-failure -j "$jobs" --no-tests=ignore || status=1
 
+# Counted last, so that a count that rises from run to run is seen.
+retry_count=$(wc -l <"$retried" 2>/dev/null || echo unknown)
+retry_names=$(paste -sd ' ' "$retried" 2>/dev/null || true)
+echo "cross tests run again after failing with no output (Wine did not start them):" \
+  "$retry_count${retry_names:+ ($retry_names)}"
 if [ $status -ne 0 ]; then
   echo "FAILED: see the output above"
 fi
