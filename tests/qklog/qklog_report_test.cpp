@@ -236,6 +236,44 @@ TEST(QklogReport, ABannerOfTheSameMachineIsARowUnderItsTable) {
   }
 }
 
+// The labels under the timeline, in page order: the text after each tick.
+std::vector<std::string> TickLabels(const std::string& page) {
+  std::vector<std::string> labels;
+  const std::string tick = "<line class=\"tick\"";
+  for (size_t at = page.find(tick); at != std::string::npos; at = page.find(tick, at + 1)) {
+    size_t text = page.find('>', page.find("<text", at)) + 1;
+    labels.push_back(page.substr(text, page.find("</text>", text) - text));
+  }
+  return labels;
+}
+
+// The timeline's five labels step in the unit the span needs, from a log whose
+// first and last records are that far apart; no two alike.
+TEST(QklogReport, TimelineLabelsStepInTheUnitTheSpanNeeds) {
+  struct Case {
+    const char16_t* last;  // the first record is at 2024-03-05 14:07:08.000
+    std::vector<std::string> labels;
+  } const kCases[] = {
+      {u"2024-03-05 14:07:08.000",
+       {"14:07:08.000", "14:07:08.001", "14:07:08.002", "14:07:08.003", "14:07:08.004"}},
+      {u"2024-03-05 14:07:08.040",
+       {"14:07:08.000", "14:07:08.010", "14:07:08.020", "14:07:08.030", "14:07:08.040"}},
+      {u"2024-03-05 14:07:08.500", {"14:07:08.0", "14:07:08.1", "14:07:08.2", "14:07:08.3", "14:07:08.5"}},
+      {u"2024-03-05 14:07:11.000", {"14:07:08.0", "14:07:08.7", "14:07:09.5", "14:07:10.2", "14:07:11.0"}},
+      {u"2024-03-05 14:07:28.000", {"14:07:08", "14:07:13", "14:07:18", "14:07:23", "14:07:28"}},
+      {u"2024-03-05 16:07:08.000", {"14:07", "14:37", "15:07", "15:37", "16:07"}},
+      {u"2024-03-08 14:07:08.000", {"03-05 14:07", "03-06 08:07", "03-07 02:07", "03-07 20:07", "03-08 14:07"}},
+  };
+  for (const Case& c : kCases) {
+    qktest::TempDir dir;
+    WriteLog(dir / "Log.txt", u"#2024-03-05 14:07:08.000#[10]  first\r\n#" + std::u16string(c.last) +
+                                  u"#[10]  last\r\n");
+    auto result = RunQklog({"report", Arg(dir.path())});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(TickLabels(result.out), c.labels);
+  }
+}
+
 TEST_F(ReportFolderTest, NoTextFromTheLogBecomesMarkup) {
   auto result = RunQklog({"report", Arg(dir_.path())});
   ASSERT_EQ(result.exitCode, 0) << result.err;

@@ -17,32 +17,47 @@ std::string Number(double value) {
   return text;
 }
 
+constexpr int kTickSteps = 4;  // five ticks: both ends and three between
+
+// The label of a tick at `ms` when ticks lie `step` ms apart, in the unit that
+// step needs so that no two labels are alike: "hh:mm" ("MM-DD hh:mm" for spans
+// over a day), "hh:mm:ss" under ten minutes, tenths when ticks are under a
+// second apart, milliseconds under a tenth.
+std::string TickLabel(int64_t ms, int64_t span, int64_t step) {
+  std::string label = FormatMinute(ms / 60000);  // "YYYY-MM-DD hh:mm"
+  label = span > 86400000 ? label.substr(5) : label.substr(11);
+  if (span >= 600000) return label;
+  char seconds[16];
+  int second = static_cast<int>(ms / 1000 % 60), milli = static_cast<int>(ms % 1000);
+  if (step >= 1000)
+    std::snprintf(seconds, sizeof seconds, ":%02d", second);
+  else if (step >= 100)
+    std::snprintf(seconds, sizeof seconds, ":%02d.%d", second, milli / 100);
+  else
+    std::snprintf(seconds, sizeof seconds, ":%02d.%03d", second, milli);
+  return label + seconds;
+}
+
 // Maps record times to x positions over the log's span.
 class TimeAxis {
  public:
-  TimeAxis(int64_t firstMs, int64_t lastMs) : first_(firstMs), span_(std::max<int64_t>(lastMs - firstMs, 1000)) {}
+  // A span of at least one millisecond per tick step keeps the ticks apart.
+  TimeAxis(int64_t firstMs, int64_t lastMs)
+      : first_(firstMs), span_(std::max<int64_t>(lastMs - firstMs, kTickSteps)) {}
   double X(int64_t ms) const {
     double at = static_cast<double>(std::clamp<int64_t>(ms - first_, 0, span_)) / static_cast<double>(span_);
     return kLeft + at * (kWidth - kLeft - kRight);
   }
-  // Ticks with their "hh:mm" labels ("MM-DD hh:mm" for spans over a day,
-  // "hh:mm:ss" under ten minutes).
   std::string Ticks(double top, double bottom) const {
     std::string svg;
-    for (int i = 0; i <= 4; ++i) {
-      int64_t ms = first_ + span_ * i / 4;
-      std::string label = FormatMinute(ms / 60000);  // "YYYY-MM-DD hh:mm"
-      label = span_ > 86400000 ? label.substr(5) : label.substr(11);
-      if (span_ < 600000) {  // short logs: seconds too
-        char seconds[8];
-        std::snprintf(seconds, sizeof seconds, ":%02d", static_cast<int>(ms / 1000 % 60));
-        label += seconds;
-      }
+    for (int i = 0; i <= kTickSteps; ++i) {
+      int64_t ms = first_ + span_ * i / kTickSteps;
+      std::string label = TickLabel(ms, span_, span_ / kTickSteps);
       double x = X(ms);
       svg += "<line class=\"tick\" x1=\"" + Number(x) + "\" x2=\"" + Number(x) + "\" y1=\"" + Number(top) +
              "\" y2=\"" + Number(bottom) + "\"/>";
       svg += "<text x=\"" + Number(x) + "\" y=\"" + Number(bottom + 14) + "\" text-anchor=\"" +
-             (i == 0 ? "start" : i == 4 ? "end" : "middle") + "\">" + label + "</text>";
+             (i == 0 ? "start" : i == kTickSteps ? "end" : "middle") + "\">" + label + "</text>";
     }
     return svg;
   }
