@@ -15,8 +15,8 @@
 #include "exact_input.h"
 #include "fuzz_check.h"
 #include "log/log_reader.h"
-#include "report_html.h"
-#include "report_model.h"
+#include "report/report_html.h"
+#include "report/report_model.h"
 
 namespace {
 

@@ -87,7 +87,8 @@ TEST(DumpSourceNames, FunctionFileAndLineFromTheHostsDwarf) {
     SCOPED_TRACE(names[i]);
     EXPECT_EQ(frames[i]["function"], names[i]);
     ASSERT_TRUE(frames[i]["file"].is_string());
-    EXPECT_EQ(fs::path(frames[i]["file"].get<std::string>()).filename(), "fault_host.cpp");
+    // Relative to the project's root: no folder of the machine that built it.
+    EXPECT_EQ(frames[i]["file"], "./tests/dump/fault_host.cpp");
     ASSERT_TRUE(frames[i]["line"].is_number());
     // Inner, Middle and Outer stand in that order in the file: each caller's line is further down.
     int line = frames[i]["line"];

@@ -178,8 +178,8 @@ class Marks(html.parser.HTMLParser):
             self.texts[-1] += data
 
 
-def run(command):
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+def run(command, cwd=None):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=cwd)
     if result.returncode != 0:
         raise SystemExit(f"{' '.join(command)}: exit {result.returncode}\n{result.stderr}")
     return result.stdout
@@ -204,8 +204,15 @@ def main():
                                           "(the README's picture, from the demo's folder)")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    page = os.path.join(args.out, "report.html")
-    run([args.qklog, "report", "-o", page, args.folder])
+    page = os.path.abspath(os.path.join(args.out, "report.html"))
+    if args.picture:
+        # The page is titled with the path given: for the picture, the folder's
+        # own name, as a user beside it would give it, not the build's path.
+        folder = os.path.abspath(args.folder)
+        run([os.path.abspath(args.qklog), "report", "-o", page, os.path.basename(folder)],
+            cwd=os.path.dirname(folder))
+    else:
+        run([args.qklog, "report", "-o", page, args.folder])
 
     profile = tempfile.mkdtemp(prefix="qklog-report-chromium-")
     browser = Browser(args.chromium, profile)

@@ -14,7 +14,7 @@
 
 #include "dump/dump_analysis.h"
 #include "dump_file.h"
-#include "dump_log_join.h"
+#include "join/dump_log_join.h"
 
 // The whole document, ending in a line end. `join` may be null.
 std::string RenderDumpJson(const DumpFile& file, const DumpAnalysis& analysis, const FaultLogJoin* join);

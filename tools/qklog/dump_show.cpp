@@ -10,8 +10,8 @@
 #include "dump/system_text.h"
 #include "dump_file.h"
 #include "dump_json.h"
-#include "dump_log_join.h"
 #include "frame_source_names.h"
+#include "join/dump_log_join.h"
 #include "output.h"
 
 namespace {
@@ -145,8 +145,11 @@ int DumpShowCommand(const Args& args) {
   FaultLogJoin join;
   bool joined = analysis.crashingThread >= 0;
   if (joined) {
-    status = JoinFaultLog(std::filesystem::u8path(path), file,
-                          analysis.threads[analysis.crashingThread].id, &join);
+    if (!JoinFaultLog(std::filesystem::u8path(path), file.dump, file.name.startTime,
+                      analysis.threads[analysis.crashingThread].id, &join)) {
+      for (const FaultLogJoin::UnreadLog& log : join.unreadLogs) ReportError(log.file, log.reason);
+      status = kExitBadInput;
+    }
   }
   Print(json ? RenderDumpJson(file, analysis, joined ? &join : nullptr)
              : RenderText(path, file, analysis, joined ? &join : nullptr));

@@ -1,8 +1,33 @@
 #include "log_process_ids.h"
 
+#include <system_error>
+
+#include "command_line.h"
+#include "dump_file.h"
 #include "log/housekeeping_rules.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The dumps of the folder whose name gives a start time, as far as they can
+// be read; the others are passed over.
+std::vector<FolderDump> ReadFolderDumps(const fs::path& folder) {
+  std::vector<FolderDump> dumps;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError) || !IsDumpFileName(it->path())) continue;
+    if (!ParseDumpName(it->path().filename().u8string()).matches) continue;
+    DumpFile file;
+    if (ReadDumpFile(it->path(), &file, /*report=*/false) != kExitOk || file.ProcessId() == 0) continue;
+    uint32_t faultThread = file.dump.exception ? file.dump.exception->threadId : 0;
+    dumps.push_back({file.ProcessId(), file.name.startTime, DumpThreads(file.dump, faultThread)});
+  }
+  return dumps;
+}
+
+}  // namespace
 
 uint32_t SiblingProcessId(const std::string& logName) {
   // The engine puts ".<pid>" in front of the extension: find that part and
@@ -25,7 +50,7 @@ uint32_t SiblingProcessId(const std::string& logName) {
 
 LogProcessIds::LogProcessIds(const fs::path& folder, const std::string& logName, bool wholeLog)
     : named_(SiblingProcessId(logName)) {
-  if (named_ == 0 && wholeLog) dumps_ = FindDumpProcesses(folder, logName);
+  if (named_ == 0 && wholeLog) dumps_ = FindDumpProcesses(folder, logName, ReadFolderDumps(folder));
 }
 
 uint32_t LogProcessIds::Next(const LogEntry& entry) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dump_log_join.h"
+#include "join/dump_log_join.h"
 #include "log/log_entry.h"
 
 // The process id a log's name carries ("Log.1234.txt": 1234); 0 when it

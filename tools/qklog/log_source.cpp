@@ -1,9 +1,9 @@
 #include "log_source.h"
 
-#include <fstream>
 #include <system_error>
 
 #include "command_line.h"
+#include "log/log_file_read.h"
 #include "log/log_folder.h"
 
 namespace fs = std::filesystem;
@@ -95,27 +95,8 @@ int FindLogSource(const std::string& path, const std::string& name, LogSource* s
 }
 
 int ReadLogFile(const fs::path& file, LogReader* reader, bool report) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    if (report) ReportError(file.u8string(), "cannot open the file");
-    return kExitBadInput;
-  }
-  // One buffer for every file: fresh memory is slow to touch on some machines.
-  static std::vector<char> buffer(1 << 20);
-  for (;;) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    std::streamsize got = in.gcount();
-    if (got > 0) reader->Feed(reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(got));
-    if (!in) break;
-  }
-  unsigned problems = reader->Finish();
-  if (in.bad()) {
-    if (report) ReportError(file.u8string(), "read error");
-    return kExitBadInput;
-  }
-  if (problems != 0) {
-    if (report) ReportError(file.u8string(), DescribeLogProblems(problems));
-    return kExitBadInput;
-  }
-  return kExitOk;
+  std::string problem;
+  if (ReadWholeLogFile(file, reader, &problem)) return kExitOk;
+  if (report) ReportError(file.u8string(), problem);
+  return kExitBadInput;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "collect_faults.h"
 #include "command_line.h"
 #include "commands.h"
 #include "log/log_folder.h"
@@ -12,9 +13,8 @@
 #include "log_source.h"
 #include "output.h"
 #include "progress_line.h"
-#include "report_faults.h"
-#include "report_html.h"
-#include "report_model.h"
+#include "report/report_html.h"
+#include "report/report_model.h"
 
 namespace fs = std::filesystem;
 

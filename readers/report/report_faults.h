@@ -1,12 +1,11 @@
-// The faults of a log folder for `qklog report`: the lines of FaultReport.txt
-// and each dump (*.dmp) as `dump list` and `dump show` read it: exception,
-// faulting module+offset and thread, and the faulting thread's last records
-// from the log of its process (dump_log_join.h). A dump that cannot be read
-// keeps its name, time and size, with the reason.
+// The faults of a log folder as the report shows them: the lines of
+// FaultReport.txt and each dump (*.dmp) as `dump list` and `dump show` read
+// it: exception, faulting module+offset and thread, and the faulting thread's
+// last records from the log of its process (join/dump_log_join.h). A dump
+// that cannot be read keeps its name, time and size, with the reason.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,7 +34,3 @@ struct ReportFaults {
   uint64_t reportLinesLeftOut = 0;
   std::vector<ReportFault> dumps;  // by name
 };
-
-// Returns an exit code: kExitOk, or kExitBadInput when a dump or a log could
-// not be read whole (reported on stderr; the rest is still collected).
-int CollectFaults(const std::filesystem::path& folder, ReportFaults* faults);

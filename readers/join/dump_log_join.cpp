@@ -1,14 +1,12 @@
-#include "dump_log_join.h"
+#include "join/dump_log_join.h"
 
-#include <algorithm>
 #include <fstream>
 #include <set>
 
-#include "command_line.h"
 #include "crash/exception_codes.h"
+#include "log/log_file_read.h"
 #include "log/log_folder.h"
 #include "log/log_reader.h"
-#include "log_source.h"
 
 namespace fs = std::filesystem;
 
@@ -85,42 +83,45 @@ LogSegment ProcessSegmentFinder::Segment() const {
   return segment;
 }
 
-std::set<int64_t> DumpThreads(const DumpFile& file, uint32_t faultThread) {
+std::set<int64_t> DumpThreads(const minidump::Minidump& dump, uint32_t faultThread) {
   std::set<int64_t> threads;
-  for (const minidump::Thread& thread : file.dump.threads) threads.insert(thread.id);
+  for (const minidump::Thread& thread : dump.threads) threads.insert(thread.id);
   threads.insert(faultThread);
   return threads;
 }
 
-int JoinFaultLog(const fs::path& dumpPath, const DumpFile& file, uint32_t faultThread, FaultLogJoin* join) {
+bool JoinFaultLog(const fs::path& dumpPath, const minidump::Minidump& dump, const std::string& startTime,
+                  uint32_t faultThread, FaultLogJoin* join) {
   fs::path folder = dumpPath.parent_path();
   if (folder.empty()) folder = ".";
-  if (file.dump.exception) ReadReportLine(folder, file.dump.exception->code, join);
+  if (dump.exception) ReadReportLine(folder, dump.exception->code, join);
 
   std::vector<LogFolderEntry> entries;
   std::string error;
   if (!ScanLogFolder(folder, &entries, &error)) {
     join->note = "cannot list the dump's folder: " + error;
-    return kExitOk;
+    return true;
   }
   std::vector<LogFiles> logs = GroupLogFiles(folder, entries);
   if (logs.empty()) {
     join->note = "no log in the dump's folder";
-    return kExitOk;
+    return true;
   }
-  std::set<int64_t> threads = DumpThreads(file, faultThread);
+  std::set<int64_t> threads = DumpThreads(dump, faultThread);
 
-  int status = kExitOk;
   std::vector<LogEntry> best;
   LogSegment bestSegment;
   for (const LogFiles& log : logs) {
     std::vector<LogEntry> read;
-    ProcessSegmentFinder finder(file.name.startTime, threads);
+    ProcessSegmentFinder finder(startTime, threads);
     LogReader reader([&read, &finder](const LogEntry& entry) {
       finder.Add(entry);
       if (entry.kind == LogEntryKind::Record || entry.kind == LogEntryKind::Banner) read.push_back(entry);
     });
-    for (const fs::path& path : log.InTimeOrder()) status = std::max(status, ReadLogFile(path, &reader));
+    for (const fs::path& path : log.InTimeOrder()) {
+      std::string problem;
+      if (!ReadWholeLogFile(path, &reader, &problem)) join->unreadLogs.push_back({path.u8string(), problem});
+    }
     LogSegment segment = finder.Segment();
     if (segment.matches > bestSegment.matches) {
       best.swap(read);
@@ -130,8 +131,8 @@ int JoinFaultLog(const fs::path& dumpPath, const DumpFile& file, uint32_t faultT
   }
   if (bestSegment.matches == 0) {
     join->note = "no log in the dump's folder holds records of the dump's threads";
-    if (!file.name.matches) join->note += " (the dump's name gives no start time)";
-    return status;
+    if (startTime.empty()) join->note += " (the dump's name gives no start time)";
+    return join->unreadLogs.empty();
   }
   join->joined = true;
   for (size_t i = bestSegment.begin; i < bestSegment.end; ++i) {
@@ -148,11 +149,12 @@ int JoinFaultLog(const fs::path& dumpPath, const DumpFile& file, uint32_t faultT
   };
   keepLast(&join->threadRecords);
   keepLast(&join->processRecords);
-  if (!file.name.matches) join->note = "the dump's name gives no start time: the whole log was searched";
-  return status;
+  if (startTime.empty()) join->note = "the dump's name gives no start time: the whole log was searched";
+  return join->unreadLogs.empty();
 }
 
-std::vector<DumpProcess> FindDumpProcesses(const fs::path& folder, const std::string& logName) {
+std::vector<DumpProcess> FindDumpProcesses(const fs::path& folder, const std::string& logName,
+                                           const std::vector<FolderDump>& folderDumps) {
   struct Candidate {
     uint32_t processId;
     std::set<int64_t> threads;
@@ -161,15 +163,8 @@ std::vector<DumpProcess> FindDumpProcesses(const fs::path& folder, const std::st
     std::string bestLog;
   };
   std::vector<Candidate> dumps;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeError;
-    if (!it->is_regular_file(typeError) || !IsDumpFileName(it->path())) continue;
-    if (!ParseDumpName(it->path().filename().u8string()).matches) continue;
-    DumpFile file;
-    if (ReadDumpFile(it->path(), &file, /*report=*/false) != kExitOk || file.ProcessId() == 0) continue;
-    uint32_t faultThread = file.dump.exception ? file.dump.exception->threadId : 0;
-    dumps.push_back({file.ProcessId(), DumpThreads(file, faultThread), file.name.startTime, {}, {}});
+  for (const FolderDump& dump : folderDumps) {
+    if (!dump.startTime.empty()) dumps.push_back({dump.processId, dump.threads, dump.startTime, {}, {}});
   }
   if (dumps.empty()) return {};
 
@@ -182,7 +177,8 @@ std::vector<DumpProcess> FindDumpProcesses(const fs::path& folder, const std::st
     LogReader reader([&finders](const LogEntry& entry) {
       for (ProcessSegmentFinder& finder : finders) finder.Add(entry);
     });
-    for (const fs::path& path : log.InTimeOrder()) ReadLogFile(path, &reader, /*report=*/false);
+    std::string problem;
+    for (const fs::path& path : log.InTimeOrder()) ReadWholeLogFile(path, &reader, &problem);
     for (size_t i = 0; i < dumps.size(); ++i) {
       LogSegment segment = finders[i].Segment();
       if (segment.matches > dumps[i].best.matches) {

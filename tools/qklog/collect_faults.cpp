@@ -1,4 +1,4 @@
-#include "report_faults.h"
+#include "collect_faults.h"
 
 #include <algorithm>
 #include <fstream>
@@ -6,7 +6,7 @@
 
 #include "command_line.h"
 #include "dump_file.h"
-#include "dump_log_join.h"
+#include "join/dump_log_join.h"
 
 namespace fs = std::filesystem;
 
@@ -57,7 +57,10 @@ int ReadFault(const fs::path& path, ReportFault* fault) {
   fault->hasThread = true;
   fault->thread = file.dump.exception->threadId;
   FaultLogJoin join;
-  status = std::max(status, JoinFaultLog(path, file, fault->thread, &join));
+  if (!JoinFaultLog(path, file.dump, file.name.startTime, fault->thread, &join)) {
+    for (const FaultLogJoin::UnreadLog& log : join.unreadLogs) ReportError(log.file, log.reason);
+    status = kExitBadInput;
+  }
   fault->reportLine = join.hasReportLine ? join.reportLine : "";
   if (!join.joined) {
     if (fault->note.empty()) fault->note = join.note;

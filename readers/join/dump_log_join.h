@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dump_file.h"
+#include "dump/minidump.h"
 #include "log/log_entry.h"
 
 // The one-line-per-fault report the exception filter keeps in the log folder.
@@ -32,6 +32,11 @@ struct FaultLogJoin {
   std::vector<std::string> banner;          // the banner entries and the start record
   std::vector<std::string> threadRecords;   // oldest first; each without its line end
   std::vector<std::string> processRecords;
+  // Log files that could not be read whole; the join holds what could be read.
+  struct UnreadLog {
+    std::string file, reason;
+  };
+  std::vector<UnreadLog> unreadLogs;
 };
 
 // A process's part of a log, counted in the log's records and banners only
@@ -64,7 +69,15 @@ class ProcessSegmentFinder {
 };
 
 // The thread ids a dump's process had.
-std::set<int64_t> DumpThreads(const DumpFile& file, uint32_t faultThread);
+std::set<int64_t> DumpThreads(const minidump::Minidump& dump, uint32_t faultThread);
+
+// What the join needs of a dump of the folder: its process, the start time
+// its name gives ("YYYY-MM-DD hh:mm:ss") and its threads.
+struct FolderDump {
+  uint32_t processId = 0;
+  std::string startTime;
+  std::set<int64_t> threads;
+};
 
 // A process a dump of the folder ties to a part of a log.
 struct DumpProcess {
@@ -72,14 +85,16 @@ struct DumpProcess {
   LogSegment segment;
 };
 
-// The processes that the dumps in `folder` tie to the log called `logName`,
-// by the rule JoinFaultLog follows; dumps whose name gives no start time are
-// left out. Reads each log of the folder once, whatever the number of dumps,
-// and keeps no entries. Dumps or logs that cannot be read are passed over.
-std::vector<DumpProcess> FindDumpProcesses(const std::filesystem::path& folder, const std::string& logName);
+// The processes that `dumps` of `folder` tie to the log called `logName`, by
+// the rule JoinFaultLog follows; dumps without a start time are left out.
+// Reads each log of the folder once, whatever the number of dumps, and keeps
+// no entries. Logs that cannot be read are passed over.
+std::vector<DumpProcess> FindDumpProcesses(const std::filesystem::path& folder, const std::string& logName,
+                                           const std::vector<FolderDump>& dumps);
 
-// `faultThread`: the faulting thread's id. Returns kExitOk, or kExitBadInput
-// when a log file could not be read whole (reported on stderr; the join then
-// holds what could be read).
-int JoinFaultLog(const std::filesystem::path& dumpPath, const DumpFile& file, uint32_t faultThread,
-                 FaultLogJoin* join);
+// Joins the dump at `dumpPath` with the logs of its folder. `startTime`: from
+// the dump's name ("YYYY-MM-DD hh:mm:ss"), empty when the name gives none (the
+// whole log is then searched); `faultThread`: the faulting thread's id.
+// Returns false when a log file could not be read whole (join->unreadLogs).
+bool JoinFaultLog(const std::filesystem::path& dumpPath, const minidump::Minidump& dump,
+                  const std::string& startTime, uint32_t faultThread, FaultLogJoin* join);
