@@ -1,0 +1,25 @@
+#include "crash/dump_once.h"
+
+namespace {
+
+enum : LONG { kNoDump = 0, kWriting = 1, kWritten = 2 };
+volatile LONG g_dumpState = kNoDump;
+
+// Short enough to notice the end soon, long enough to cost nothing.
+constexpr DWORD kPollMs = 20;
+
+}  // namespace
+
+bool ClaimFaultDump() {
+  return InterlockedCompareExchange(&g_dumpState, kWriting, kNoDump) == kNoDump;
+}
+
+void FinishFaultDump() { InterlockedExchange(&g_dumpState, kWritten); }
+
+bool WaitForFaultDump(DWORD waitMs) {
+  for (DWORD waited = 0; g_dumpState == kWriting; waited += kPollMs) {
+    if (waited >= waitMs) return false;
+    Sleep(kPollMs);
+  }
+  return true;
+}
