@@ -18,8 +18,6 @@ using SetPurecallProc = PurecallHandler(__cdecl*)(PurecallHandler);
 using InvalidParameterHandler = void(__cdecl*)(const wchar_t*, const wchar_t*, const wchar_t*,
                                                unsigned int, uintptr_t);
 using SetInvalidParameterProc = InvalidParameterHandler(__cdecl*)(InvalidParameterHandler);
-using InvokeWatsonProc = void(__cdecl*)(const wchar_t*, const wchar_t*, const wchar_t*,
-                                        unsigned int, uintptr_t);
 
 constexpr int kSigAbrt = 22;
 // SIG_DFL, SIG_IGN and SIG_ERR are no handlers to call.
@@ -79,10 +77,9 @@ void __cdecl OnInvalidParameter(const wchar_t* expression, const wchar_t* functi
     previous(expression, function, file, line, reserved);
     return;
   }
-  // Without a handler the runtime ends the process through _invoke_watson
-  // (Windows fail-fasts; Wine raises the code).
-  if (auto invokeWatson = ProcAddress<InvokeWatsonProc>(g_runtimes[R].module, "_invoke_watson"))
-    invokeWatson(expression, function, file, line, reserved);
+  // Without a handler the runtime ends the process: Wine raises this code,
+  // Windows fail-fasts (its _invoke_watson, which Wine lacks). The raise
+  // ends it on both, through the unhandled-exception filter.
   RaiseException(kInvalidCrtParameterCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
 }
 

@@ -17,8 +17,9 @@ bool ClaimFaultDump() {
 void FinishFaultDump() { InterlockedExchange(&g_dumpState, kWritten); }
 
 bool WaitForFaultDump(DWORD waitMs) {
-  for (DWORD waited = 0; g_dumpState == kWriting; waited += kPollMs) {
-    if (waited >= waitMs) return false;
+  const ULONGLONG deadline = GetTickCount64() + waitMs;
+  while (g_dumpState == kWriting) {
+    if (GetTickCount64() >= deadline) return false;
     Sleep(kPollMs);
   }
   return true;

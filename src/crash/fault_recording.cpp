@@ -21,6 +21,10 @@ namespace {
 DWORD g_recordedTls = TLS_OUT_OF_INDEXES;
 constexpr uintptr_t kAbortFollows = 1;
 
+// A C++ exception that reached the filter: MinGW's (its runtime then calls
+// std::terminate, which aborts) and MSVC's (its own filter terminates).
+bool IsCppException(uint32_t code) { return code == 0x20474343 || code == 0xE06D7363; }
+
 // A record that another thread holds a little longer than this is skipped.
 constexpr DWORD kLogWaitMs = 1000;
 constexpr size_t kRecordUnits = 1536;
@@ -32,6 +36,7 @@ uint32_t CodeOf(const EXCEPTION_POINTERS* pointers) {
 }
 
 uintptr_t MarkFor(const EXCEPTION_POINTERS* pointers, FaultKind kind) {
+  if (IsCppException(CodeOf(pointers))) return kAbortFollows;
   switch (kind) {
     case FaultKind::kAbort:
     case FaultKind::kPureCall: return kAbortFollows;
@@ -59,8 +64,9 @@ bool RecordedBefore(const EXCEPTION_POINTERS* pointers, FaultKind kind) {
 
 void LogLastRecord(const FaultNote& note, bool wroteDump) {
   uint32_t code = CodeOf(note.pointers);
-  const char* what = note.kind == FaultKind::kException ? ExceptionCodeName(code)
-                                                        : FaultKindText(note.kind);
+  const char* what = note.kind != FaultKind::kException ? FaultKindText(note.kind)
+                     : IsCppException(code)              ? "C++ exception"
+                                                         : ExceptionCodeName(code);
   if (what == nullptr) what = FaultKindText(note.kind);
   const wchar_t* dump = FaultDumpPath();
   wchar_t record[kRecordUnits];

@@ -15,8 +15,9 @@
 
 #include "crash/fault_kind.h"
 
-// How long a faulting thread waits for a dump: Wine takes up to 35 s.
-constexpr DWORD kFaultDumpWaitMs = 90000;
+// How long a faulting thread waits for a dump. Windows takes about a
+// second; Wine up to 35 s alone, and minutes on a machine that is busy.
+constexpr DWORD kFaultDumpWaitMs = 300000;
 
 // Called from a fault handler on the faulting thread; pointers may be null.
 void RecordFault(EXCEPTION_POINTERS* pointers, FaultKind kind);

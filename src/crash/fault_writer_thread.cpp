@@ -103,8 +103,9 @@ Handoff HandFaultToWriter(const FaultNote& note, DWORD waitMs) {
   slot->sequence = InterlockedIncrement(&g_sequence);
   InterlockedExchange(&slot->state, kPosted);
   SetEvent(g_wake);
-  for (DWORD waited = 0; slot->state != kDone; waited += kPollMs) {
-    if (waited >= waitMs) {
+  const ULONGLONG deadline = GetTickCount64() + waitMs;
+  while (slot->state != kDone) {
+    if (GetTickCount64() >= deadline) {
       if (InterlockedCompareExchange(&slot->state, kAbandoned, kPosted) == kPosted)
         return Handoff::kTimedOut;
       break;  // done meanwhile

@@ -89,12 +89,15 @@ const Case kCases[] = {
     {"stack_overflow", "EXCEPTION_STACK_OVERFLOW (0xc00000fd)",
      {"Recurse", "Recurse", "Recurse", "Recurse", "Middle", "Outer"}, 1, "The thread used up its stack.",
      "stack overflow", 1},
-    // abort() ends a MinGW program with status 3; terminate and pure virtual
-    // calls end in abort().
-    {"uncaught_exception", "0x40000015", kInnerChain, 1, "Unknow code .", "abort", 3},
+    // MinGW's throw reaches the filter with its own code and the thrower's
+    // context; std::terminate then aborts (status 3) and adds nothing.
+    {"uncaught_exception", "0x20474343", kInnerChain, 1, "Unknow code .", "C++ exception", 3},
+    // abort() ends a MinGW program with status 3; a pure virtual call ends
+    // in abort() too.
     {"abort", "0x40000015", kInnerChain, 1, "Unknow code .", "abort", 3},
     {"pure_virtual", "0x40000015", kInnerChain, 1, "Unknow code .", "abort", 3},
-    {"invalid_parameter", "0xc0000417", kInnerChain, 1, "Unknow code .", "invalid parameter", -1},
+    // Ended by the raise of 0xC0000417, as Wine's runtime ends it.
+    {"invalid_parameter", "0xc0000417", kInnerChain, 1, "Unknow code .", "invalid parameter", 0x17},
     {"busy_log", kAccessViolation, kInnerChain, 1, kAccessText, "EXCEPTION_ACCESS_VIOLATION", -1},
     // Two threads at once, with and without the handlers: one whole dump,
     // both lines.
@@ -112,7 +115,9 @@ TEST(FaultKinds, EachLeavesADumpItsReportLinesAndItsLastRecord) {
     // The host ended by itself, as it would have without the handlers.
     int status = std::stoi(ReadText(folder / "host.status"));
     EXPECT_NE(status, 124) << "the host was stopped by its time bound";
-    if (c.hostStatus >= 0) EXPECT_EQ(status, c.hostStatus);
+    if (c.hostStatus >= 0) {
+      EXPECT_EQ(status, c.hostStatus);
+    }
 
     // Wine's own DLLs carry the unwind data to walk through the C runtime.
     auto shown = qktest::RunQklog({"dump", "show", "--modules", qktest::Arg(folder), "--modules",

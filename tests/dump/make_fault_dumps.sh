@@ -17,8 +17,11 @@ kinds=(null_write unmapped_read divide_by_zero illegal_instruction report
        two_threads two_threads_installed busy_log
        null_write_installed unmapped_read_installed divide_by_zero_installed
        illegal_instruction_installed)
-# Each run ends by its fault within this bound, or the kind fails.
-run_seconds=400
+# Each run ends by its fault within this bound, or the kind fails. A dump
+# under Wine takes seconds alone and minutes when many are written at once:
+# at most this many hosts run together.
+run_seconds=500
+parallel=6
 
 mkdir -p "$out"
 pids=()
@@ -35,6 +38,7 @@ for kind in "${kinds[@]}"; do
       </dev/null >host.out 2>host.err || code=$?; }
     echo "$code" >host.status ) &
   pids+=($!)
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
 done
 for pid in "${pids[@]}"; do wait "$pid" || true; done
 
