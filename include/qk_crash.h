@@ -84,10 +84,14 @@ QK_API int SetFaultFilePaths(const QKWChar* dumpPath, const QKWChar* reportPath)
  * reporting armed, the client is asked for a report of a stack overflow and
  * of the C runtime's faults, which it cannot see itself.
  *
+ * The files are those of SEHExceptionFilter: none before QKLogInit (or
+ * SetFaultFilePaths) has chosen them.
+ *
  * Returns the QK_FAULT_* bits of everything in place after the call; a second
  * call installs only what is missing (a C runtime loaded since). Call it
  * after loading the C runtimes the process uses; not while a fault is being
- * handled. */
+ * handled. While the handlers are installed, QKLogUninit must not run during
+ * a fault, and QK_Log.dll must not be unloaded. */
 QK_API unsigned int QKInstallFaultHandlers(void);
 
 /* Puts back what QKInstallFaultHandlers replaced and stops its thread.
