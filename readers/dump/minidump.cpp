@@ -366,7 +366,9 @@ void Reader::MiscInfoStream(ByteView bytes) {
 }
 
 // Sorted by start; a range that overlaps one before it is dropped, so that an
-// address reads the same bytes whichever way it is looked up.
+// address reads the same bytes whichever way it is looked up. A second copy
+// of a range (Wine stores the bytes around each thread's instruction pointer,
+// the same for threads idle in one call) is dropped without a problem.
 void Reader::SortMemory() {
   std::vector<MemoryRange>& memory = dump_->memory;
   std::stable_sort(memory.begin(), memory.end(),
@@ -380,6 +382,10 @@ void Reader::SortMemory() {
     if (!kept.empty()) {
       const MemoryRange& last = kept.back();
       if (range.start < last.start + last.bytes.size()) {
+        bool copy = range.start == last.start && range.bytes.size() == last.bytes.size() &&
+                    std::equal(range.bytes.data(), range.bytes.data() + range.bytes.size(),
+                               last.bytes.data());
+        if (copy) continue;
         Problem("memory range at " + Hex(range.start) + " overlaps the range at " +
                 Hex(last.start) + "; ignored");
         continue;

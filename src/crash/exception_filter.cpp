@@ -1,9 +1,9 @@
 // The exported exception filter: a fault box, then the search goes on.
 #include <windows.h>
 
-#include "base/debug_help.h"
 #include "crash/fault_files.h"
 #include "crash/fault_paths.h"
+#include "crash/fault_recording.h"
 #include "qk_crash.h"
 
 namespace {
@@ -16,19 +16,10 @@ static_assert(kBoxStyle == 0x00011010, "the fault box's style");
 }  // namespace
 
 extern "C" QK_API LONG SEHExceptionFilter(EXCEPTION_POINTERS* pointers) {
-  DWORD threadId = GetCurrentThreadId();
-  const wchar_t* dumpPath = FaultDumpPath();
-  const wchar_t* reportPath = FaultReportPath();
-  if (dumpPath[0] != L'\0') WriteFaultDump(dumpPath, pointers, threadId, DebugHelpModule());
-  if (reportPath[0] != L'\0') {
-    DWORD code = pointers != nullptr && pointers->ExceptionRecord != nullptr
-                     ? pointers->ExceptionRecord->ExceptionCode
-                     : 0;
-    AppendFaultReport(reportPath, code);
-  }
+  RecordFault(pointers, FaultKind::kException);
 
   wchar_t message[kMessageUnits];
-  FormatFaultMessage(message, kMessageUnits, reportPath, dumpPath);
+  FormatFaultMessage(message, kMessageUnits, FaultReportPath(), FaultDumpPath());
   MessageBoxW(nullptr, message, kCaption, kBoxStyle);
   return EXCEPTION_CONTINUE_SEARCH;
 }

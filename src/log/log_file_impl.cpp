@@ -155,6 +155,24 @@ bool LogFileImpl::Log(const wchar_t* text) {
   return stored;
 }
 
+bool LogFileImpl::TryLog(const wchar_t* text, DWORD holder, DWORD waitMs) {
+  if (text == nullptr) return false;
+  const ULONGLONG deadline = GetTickCount64() + waitMs;
+  while (!TryEnterCriticalSection(&lock_)) {
+    // The owner is read without the lock: a stale value only costs the wait.
+    if (reinterpret_cast<ULONG_PTR>(lock_.OwningThread) == holder) return false;
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(1);
+  }
+  bool stored = false;
+  try {
+    stored = WriteRecord(text);
+  } catch (...) {
+  }
+  LeaveCriticalSection(&lock_);
+  return stored;
+}
+
 bool LogFileImpl::WriteRecord(const wchar_t* text) {
   if (!IsOpen() || !Repair()) return false;
 

@@ -68,6 +68,9 @@ class LogFileImpl : private BannerSink {
   // One record; a null text writes the memory status line. Never throws.
   // True when the record is in the file, whole.
   bool Log(const wchar_t* text);
+  // Log, unless thread `holder` holds the critical section (false at once) or
+  // another thread holds it for longer than waitMs (false then). Text only.
+  bool TryLog(const wchar_t* text, DWORD holder, DWORD waitMs);
   // The file this engine writes: its path, or this process's sibling of it.
   std::wstring LivePath() const { return livePath_; }
 

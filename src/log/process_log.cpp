@@ -16,6 +16,9 @@
 #include "fileio/file_system.h"
 #include "log/fallback_log_folder.h"
 #include "log/file_ex.h"
+#include "log/log_file_impl.h"
+#include "log/process_log_record.h"
+#include "log/shared_engines.h"
 #include "qk_log.h"
 #include "startup/library_startup.h"
 
@@ -36,6 +39,9 @@ std::mutex g_initLock;
 int g_initialised = 0;
 // Read without the init lock by QKLog and QKLogEx.
 std::atomic<LogFile*> g_processLog{nullptr};
+// The process log's engine, held for the fault handlers' last record: they
+// must not wait for the LogFile's mutex, which the faulting thread may hold.
+std::atomic<LogFileImpl*> g_processEngine{nullptr};
 constexpr size_t kLogPathUnits = 1024;
 wchar_t g_logPath[kLogPathUnits];
 
@@ -80,6 +86,16 @@ int FormatWide(wchar_t* out, size_t count, const wchar_t* format, va_list args) 
   return _vsnwprintf(out, count, format, args);
 }
 
+// The engine the open process log writes through (the engines of one file
+// are shared), or none.
+void HoldProcessEngine(const LogFile& log) {
+  if (!log.IsOpen()) return;
+  try {
+    g_processEngine = AcquireEngine(g_logPath, 0, 0, 0);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -119,6 +135,7 @@ QK_API void QKLogInit(const QKWChar* fileName, int systemInfo, int archiveOnOpen
         OpenInFallbackFolder(*log, folder, why, name, systemInfo, archiveOnOpen,
                              crashReportOption);
     }
+    HoldProcessEngine(*log);
   }
 
   wchar_t version[kConvertUnits];
@@ -140,6 +157,7 @@ QK_API void QKLogUninit(void) {
   if (LogFile* log = g_processLog.load()) log->Log(AsUtf16(kClosingLine));
 
   std::lock_guard<std::mutex> hold(g_initLock);
+  ReleaseEngine(g_processEngine.exchange(nullptr));
   if (LogFile* log = g_processLog.exchange(nullptr)) {
     log->Close();
     delete log;
@@ -164,3 +182,8 @@ QK_API void QKLogEx(const QKWChar* format, ...) {
 }
 
 }  // extern "C"
+
+bool TryLogToProcessLog(const wchar_t* text, DWORD holder, DWORD waitMs) {
+  LogFileImpl* engine = g_processEngine.load();
+  return engine != nullptr && engine->TryLog(text, holder, waitMs);
+}

@@ -61,6 +61,12 @@ int HostCallback() {
   return 1;
 }
 
+// Lets an invalid parameter return to its caller once the library's handler,
+// which chains to it, is done.
+void __cdecl HostInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int, uintptr_t) {
+  Note("host-invalid-parameter");
+}
+
 // Runs the steps given as arguments, in order:
 //   init / init-no-crash   QKLogInit with crashReportOption 0 / 1
 //   active=N               SetBugSplatActiveDialog(N)
@@ -68,6 +74,9 @@ int HostCallback() {
 //   report                 CreateReportWithoutCrash
 //   loaded                 notes whether BugSplat64.dll is loaded
 //   log                    QKLog, to show the process goes on
+//   install                ucrtbase.dll loaded with a host invalid-parameter
+//                          handler, then QKInstallFaultHandlers
+//   invalid-parameter      ucrtbase.dll's _close(7777)
 QK_SCENARIO(bridge_steps) {
   g_transcript = ctx.dllFolder / kTranscript;
   TranscriptRelay relay;
@@ -92,6 +101,16 @@ QK_SCENARIO(bridge_steps) {
       report();
     } else if (step == L"loaded") {
       Note(std::string("loaded\t") + (GetModuleHandleW(L"BugSplat64.dll") != nullptr ? "1" : "0"));
+    } else if (step == L"install") {
+      HMODULE ucrt = LoadLibraryW(L"ucrtbase.dll");
+      using SetHandler = void*(__cdecl*)(decltype(&HostInvalidParameter));
+      reinterpret_cast<SetHandler>(reinterpret_cast<void*>(
+          GetProcAddress(ucrt, "_set_invalid_parameter_handler")))(&HostInvalidParameter);
+      ctx.Proc<decltype(&QKInstallFaultHandlers)>("QKInstallFaultHandlers")();
+    } else if (step == L"invalid-parameter") {
+      using Close = int(__cdecl*)(int);
+      reinterpret_cast<Close>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleW(L"ucrtbase.dll"), "_close")))(7777);
     } else if (step == L"log") {
       log(reinterpret_cast<const QKWChar*>(L"still running"));
     } else {
@@ -320,6 +339,17 @@ TEST_F(BridgeReport, DisarmThenRearmFromTheRememberedSettings) {
                     {"step\tactive=-2", "dtor", "step\treport", "host-callback", "step\tactive=0"},
                     Arming("5"), {"step\treport", "host-callback"},
                     OneAttachmentReport(LogFile(), true)}));
+}
+
+// A fault the client never sees (here an invalid parameter) is handed to
+// it by the installed handlers, before the host's own handler runs.
+TEST_F(BridgeReport, AFaultTheClientCannotSeeIsReported) {
+  BridgeRun run = RunBridge(dir_.path(), Client::kFull, Ini(kComplete),
+                            {L"init", L"install", L"invalid-parameter"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Only(run.transcript, {"step", "createReport", "host-invalid-parameter"}),
+            (Lines{"step\tinit", "step\tinstall", "step\tinvalid-parameter", "createReport",
+                   "host-invalid-parameter"}));
 }
 
 // A null callback leaves the earlier one in place; alone it installs nothing.

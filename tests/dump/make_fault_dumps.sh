@@ -8,8 +8,20 @@
 set -euo pipefail
 emulator=$1 host=$2 dll=$3 out=$4
 # "report": a null write in a folder made for qklog report's tests (two
-# processes, a rotation, a memory status line; see fault_host.cpp).
-kinds=(null_write unmapped_read divide_by_zero illegal_instruction report)
+# processes, a rotation, a memory status line; see fault_host.cpp). The
+# kinds after it run with QKInstallFaultHandlers (tests/crash reads them);
+# "<kind>_installed" is <kind> run with "installed", and two_threads runs
+# without the handlers, two_threads_installed with them.
+kinds=(null_write unmapped_read divide_by_zero illegal_instruction report
+       stack_overflow uncaught_exception abort pure_virtual invalid_parameter
+       two_threads two_threads_installed busy_log
+       null_write_installed unmapped_read_installed divide_by_zero_installed
+       illegal_instruction_installed)
+# Each run ends by its fault within this bound, or the kind fails. A dump
+# under Wine takes seconds alone and minutes when many are written at once:
+# at most this many hosts run together.
+run_seconds=500
+parallel=6
 
 mkdir -p "$out"
 pids=()
@@ -20,16 +32,23 @@ for kind in "${kinds[@]}"; do
   cp "$host" "$dll" "$dir/"
   # The host ends by its fault (a non-zero status); Wine's debugger adds its
   # own report of it to the output.
-  ( cd "$dir" && code=0 && { "$emulator" "./$(basename "$host")" "$kind" </dev/null >host.out 2>host.err || code=$?; }
+  args=("$kind")
+  case $kind in *_installed) args=("${kind%_installed}" installed) ;; esac
+  ( cd "$dir" && code=0 && { timeout "$run_seconds" "$emulator" "./$(basename "$host")" "${args[@]}" \
+      </dev/null >host.out 2>host.err || code=$?; }
     echo "$code" >host.status ) &
   pids+=($!)
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
 done
 for pid in "${pids[@]}"; do wait "$pid" || true; done
 
 status=0
 for kind in "${kinds[@]}"; do
   dump=$(find "$out/$kind/Log" -maxdepth 1 -name '*_Fault_*.dmp' -size +0 2>/dev/null | head -n 1)
-  if [ -z "$dump" ]; then
+  if [ "$(cat "$out/$kind/host.status")" = 124 ]; then
+    echo "$kind: the host did not end within $run_seconds s" >&2
+    status=1
+  elif [ -z "$dump" ]; then
     echo "no dump written for $kind (host exit status $(cat "$out/$kind/host.status"))" >&2
     sed 's/^/  /' "$out/$kind/host.out" "$out/$kind/host.err" >&2 || true
     status=1
