@@ -6,6 +6,19 @@ constexpr uint64_t kFlagsOffset = 0x30;
 constexpr uint64_t kRaxOffset = 0x78;  // rax ... r15 follow in register-number order
 constexpr uint64_t kRipOffset = 0xf8;
 
+// x86: ContextFlags at 0; the integer registers from 0x9c, not in register-number order.
+constexpr uint64_t kX86Offsets[8] = {
+    0xb0,  // eax
+    0xac,  // ecx
+    0xa8,  // edx
+    0xa4,  // ebx
+    0xc4,  // esp
+    0xb4,  // ebp
+    0xa0,  // esi
+    0x9c,  // edi
+};
+constexpr uint64_t kEipOffset = 0xb8;
+
 const char* const kNames[kX64RegisterCount] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp",
                                                "rsi", "rdi", "r8",  "r9",  "r10", "r11",
                                                "r12", "r13", "r14", "r15"};
@@ -14,9 +27,20 @@ const char* const kNames[kX64RegisterCount] = {"rax", "rcx", "rdx", "rbx", "rsp"
 
 bool ParseAmd64Context(ByteView bytes, CpuContext* context) {
   if (!bytes.Holds(0, kAmd64ContextSize)) return false;
+  context->cpu = Cpu::kAmd64;
   context->flags = bytes.U32At(kFlagsOffset);
   for (unsigned i = 0; i < kX64RegisterCount; ++i) context->reg[i] = bytes.U64At(kRaxOffset + 8 * i);
   context->rip = bytes.U64At(kRipOffset);
+  return true;
+}
+
+bool ParseX86Context(ByteView bytes, CpuContext* context) {
+  if (!bytes.Holds(0, kX86ContextRegistersSize)) return false;
+  *context = CpuContext();
+  context->cpu = Cpu::kX86;
+  context->flags = bytes.U32At(0);
+  for (unsigned i = 0; i < 8; ++i) context->reg[i] = bytes.U32At(kX86Offsets[i]);
+  context->rip = bytes.U32At(kEipOffset);
   return true;
 }
 

@@ -86,5 +86,12 @@ DumpAnalysis AnalyseDump(const minidump::Minidump& dump, ModuleFiles* files, boo
     analysis.crashingThread = static_cast<int>(analysis.threads.size());
     analysis.threads.push_back(Walk(dump, nullptr, exception->threadId, &*exception->context, files));
   }
+  bool walked = false;
+  for (const ThreadReport& thread : analysis.threads) walked |= thread.walked;
+  if (walked && dump.IsX86())
+    analysis.notes.push_back("x86 modules carry no unwind tables (.pdata): frames after the first come from "
+                             "the frame-pointer chain (frame_pointer) or from scanning the stack (scan)");
+  for (const std::string& refusal : files->Refusals())
+    analysis.notes.push_back("module file not taken, its frames found by scanning: " + refusal);
   return analysis;
 }

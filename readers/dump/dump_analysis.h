@@ -37,6 +37,10 @@ struct DumpAnalysis {
   // One per thread of the dump, in its order (unwalked ones without frames),
   // then the faulting thread when the thread list lacks it.
   std::vector<ThreadReport> threads;
+  // What limited the walks, beside the dump's own notes: module files found
+  // but refused (their frames were scanned for), x86 modules' lack of unwind
+  // tables.
+  std::vector<std::string> notes;
 };
 
 // Walks the faulting thread (from the exception's context), and every other

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "log/utf16_to_utf8.h"
 
@@ -23,6 +24,7 @@ constexpr uint32_t kMaxExceptionParameters = 15;
 constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 constexpr uint32_t kCodeViewRsds = 0x53445352;  // "RSDS"
 constexpr uint32_t kCodeViewNb10 = 0x3031424E;  // "NB10"
+constexpr uint16_t kArchitectureX86 = 0, kArchitectureAmd64 = 9;
 // A module name longer than this is not a path any system writes.
 constexpr uint32_t kMaxStringBytes = 64 * 1024;
 
@@ -53,6 +55,8 @@ class Reader {
 
  private:
   void Problem(const std::string& text) { dump_->problems.push_back(text); }
+  void Note(const std::string& text) { dump_->notes.push_back(text); }
+  void ReadStream(const StreamEntry& entry);
   // The stream's bytes, cut to what the file holds (with a problem noted).
   ByteView StreamBytes(const StreamEntry& entry);
   // How many records of `recordSize` fit in `available` bytes; notes a
@@ -60,8 +64,10 @@ class Reader {
   uint64_t FittingCount(uint64_t count, uint64_t available, uint32_t recordSize, const char* what);
   // The records of a list stream that opens with a 32-bit count: how many of
   // `recordSize` fit behind the count (0, with a problem noted, when the
-  // stream cannot even hold the count).
-  uint64_t ListCount(ByteView bytes, uint32_t recordSize, const char* stream, const char* records);
+  // stream cannot even hold the count), and where the first starts: at 4, or
+  // at 8 when a 64-bit writer padded the count (the stream's size says which).
+  uint64_t ListCount(ByteView bytes, uint32_t recordSize, const char* stream, const char* records,
+                     uint64_t* first);
   // A location descriptor's bytes, or an empty view with a problem noted.
   ByteView Location(uint32_t size, uint32_t rva, const std::string& what);
   bool ReadString(uint32_t rva, std::string* text, const std::string& what);
@@ -74,10 +80,12 @@ class Reader {
   void ExceptionStream(ByteView bytes);
   void SystemInfoStream(ByteView bytes);
   void MiscInfoStream(ByteView bytes);
+  void CutAddressesTo32Bits();
   void SortMemory();
 
   ByteView file_;
   Minidump* dump_;
+  bool otherCpuNoted_ = false;
 };
 
 void Reader::Run() {
@@ -114,28 +122,42 @@ void Reader::Run() {
     dump_->streams.push_back({file_.U32At(at), file_.U32At(at + 4), file_.U32At(at + 8)});
   }
   // Each kind is read once, from its first stream; later duplicates are named.
-  std::vector<uint32_t> seen;
+  // The system info goes first: a context that does not name its CPU is
+  // read as the system's.
+  std::vector<const StreamEntry*> firsts;
   for (const StreamEntry& entry : dump_->streams) {
-    if (std::find(seen.begin(), seen.end(), entry.type) != seen.end()) {
-      if (std::string(StreamName(entry.type)) != "stream")
-        Problem(std::string("a second ") + StreamName(entry.type) + " stream, ignored");
-      continue;
-    }
-    seen.push_back(entry.type);
-    switch (entry.type) {
-      case kThreadListStream: ThreadList(StreamBytes(entry)); break;
-      case kModuleListStream: ModuleList(StreamBytes(entry)); break;
-      case kMemoryListStream: MemoryList(StreamBytes(entry)); break;
-      case kMemory64ListStream: Memory64List(StreamBytes(entry)); break;
-      case kExceptionStream: ExceptionStream(StreamBytes(entry)); break;
-      case kSystemInfoStream: SystemInfoStream(StreamBytes(entry)); break;
-      case kMiscInfoStream: MiscInfoStream(StreamBytes(entry)); break;
-      default: break;
+    bool seen = std::any_of(firsts.begin(), firsts.end(),
+                            [&](const StreamEntry* first) { return first->type == entry.type; });
+    if (!seen) {
+      firsts.push_back(&entry);
+    } else if (std::string(StreamName(entry.type)) != "stream") {
+      Problem(std::string("a second ") + StreamName(entry.type) + " stream, ignored");
     }
   }
+  for (const StreamEntry* entry : firsts)
+    if (entry->type == kSystemInfoStream) ReadStream(*entry);
+  for (const StreamEntry* entry : firsts)
+    if (entry->type != kSystemInfoStream) ReadStream(*entry);
+  if (std::none_of(firsts.begin(), firsts.end(),
+                   [](const StreamEntry* entry) { return entry->type == kThreadListStream; }))
+    Problem("no thread list stream: the dump holds no threads to walk");
+  if (dump_->IsX86()) CutAddressesTo32Bits();
   SortMemory();
   std::sort(dump_->modules.begin(), dump_->modules.end(),
             [](const Module& a, const Module& b) { return a.base < b.base; });
+}
+
+void Reader::ReadStream(const StreamEntry& entry) {
+  switch (entry.type) {
+    case kThreadListStream: ThreadList(StreamBytes(entry)); break;
+    case kModuleListStream: ModuleList(StreamBytes(entry)); break;
+    case kMemoryListStream: MemoryList(StreamBytes(entry)); break;
+    case kMemory64ListStream: Memory64List(StreamBytes(entry)); break;
+    case kExceptionStream: ExceptionStream(StreamBytes(entry)); break;
+    case kSystemInfoStream: SystemInfoStream(StreamBytes(entry)); break;
+    case kMiscInfoStream: MiscInfoStream(StreamBytes(entry)); break;
+    default: break;
+  }
 }
 
 ByteView Reader::StreamBytes(const StreamEntry& entry) {
@@ -163,13 +185,17 @@ uint64_t Reader::FittingCount(uint64_t count, uint64_t available, uint32_t recor
 }
 
 uint64_t Reader::ListCount(ByteView bytes, uint32_t recordSize, const char* stream,
-                           const char* records) {
+                           const char* records, uint64_t* first) {
   uint32_t count = 0;
+  *first = 4;
   if (!bytes.U32(0, &count)) {
     Problem(std::string(stream) + " stream too short for its count");
     return 0;
   }
-  return FittingCount(count, bytes.size() - 4, recordSize, records);
+  // 64-bit writers (Breakpad's macOS client among them) align the records to
+  // 8 bytes: 4 bytes of padding follow the count.
+  if (bytes.size() == 8 + uint64_t{count} * recordSize) *first = 8;
+  return FittingCount(count, bytes.size() - *first, recordSize, records);
 }
 
 ByteView Reader::Location(uint32_t size, uint32_t rva, const std::string& what) {
@@ -191,22 +217,46 @@ bool Reader::ReadString(uint32_t rva, std::string* text, const std::string& what
   return true;
 }
 
+// The CPU comes from the context's flags (an AMD64 context keeps them at
+// 0x30, every other at 0); when they name none, from the system info.
 std::optional<CpuContext> Reader::Context(uint32_t size, uint32_t rva, const std::string& what) {
   if (size == 0) return std::nullopt;
+  ByteView bytes = Location(size, rva, what);
+  if (bytes.size() == 0) return std::nullopt;
   CpuContext context;
-  if (size < kAmd64ContextSize) {
-    Problem(what + ": a context of " + std::to_string(size) + " bytes is not an x86-64 context");
+  uint32_t amd64Flags = 0, flags = 0;
+  if (bytes.U32(0x30, &amd64Flags) && (amd64Flags & kContextCpuMask) == kContextAmd64 &&
+      ParseAmd64Context(bytes, &context))
+    return context;
+  bytes.U32(0, &flags);
+  uint32_t cpu = flags & kContextCpuMask;
+  if (cpu == 0 && dump_->system) {
+    if (dump_->system->processorArchitecture == kArchitectureAmd64 && size >= kAmd64ContextSize) cpu = kContextAmd64;
+    if (dump_->system->processorArchitecture == kArchitectureX86) cpu = kContextX86;
+  }
+  if (cpu == kContextAmd64 && ParseAmd64Context(bytes, &context)) return context;
+  if (cpu == kContextX86 && ParseX86Context(bytes, &context)) return context;
+  bool otherCpu = cpu != 0 && cpu != kContextAmd64 && cpu != kContextX86;
+  if (cpu == 0 && dump_->system)
+    otherCpu = dump_->system->processorArchitecture != kArchitectureAmd64 &&
+               dump_->system->processorArchitecture != kArchitectureX86;
+  if (otherCpu) {
+    // A dump of another CPU is no damage; this reader just does not walk it.
+    if (!otherCpuNoted_) Note("contexts of a CPU other than x86 and x86-64 are not read (flags " + Hex(flags) + ")");
+    otherCpuNoted_ = true;
     return std::nullopt;
   }
-  if (!ParseAmd64Context(Location(size, rva, what), &context)) return std::nullopt;
-  return context;
+  Problem(what + ": a context of " + std::to_string(size) + " bytes with flags " +
+          Hex(cpu == kContextAmd64 ? amd64Flags : flags) + " is neither an x86 nor an x86-64 context");
+  return std::nullopt;
 }
 
 void Reader::ThreadList(ByteView bytes) {
-  uint64_t n = ListCount(bytes, kThreadSize, "thread list", "threads");
+  uint64_t first = 4;
+  uint64_t n = ListCount(bytes, kThreadSize, "thread list", "threads", &first);
   dump_->threads.reserve(n);
   for (uint64_t i = 0; i < n; ++i) {
-    uint64_t at = 4 + i * kThreadSize;
+    uint64_t at = first + i * kThreadSize;
     Thread thread;
     thread.id = bytes.U32At(at);
     thread.teb = bytes.U64At(at + 16);
@@ -220,10 +270,11 @@ void Reader::ThreadList(ByteView bytes) {
 }
 
 void Reader::ModuleList(ByteView bytes) {
-  uint64_t n = ListCount(bytes, kModuleSize, "module list", "modules");
+  uint64_t first = 4;
+  uint64_t n = ListCount(bytes, kModuleSize, "module list", "modules", &first);
   dump_->modules.reserve(n);
   for (uint64_t i = 0; i < n; ++i) {
-    uint64_t at = 4 + i * kModuleSize;
+    uint64_t at = first + i * kModuleSize;
     Module module;
     module.base = bytes.U64At(at);
     module.size = bytes.U32At(at + 8);
@@ -270,9 +321,10 @@ void Reader::ModuleList(ByteView bytes) {
 }
 
 void Reader::MemoryList(ByteView bytes) {
-  uint64_t n = ListCount(bytes, kMemoryDescriptorSize, "memory list", "memory ranges");
+  uint64_t first = 4;
+  uint64_t n = ListCount(bytes, kMemoryDescriptorSize, "memory list", "memory ranges", &first);
   for (uint64_t i = 0; i < n; ++i) {
-    uint64_t at = 4 + i * kMemoryDescriptorSize;
+    uint64_t at = first + i * kMemoryDescriptorSize;
     MemoryRange range;
     range.start = bytes.U64At(at);
     range.bytes = Location(bytes.U32At(at + 8), bytes.U32At(at + 12),
@@ -365,35 +417,57 @@ void Reader::MiscInfoStream(ByteView bytes) {
   dump_->misc = misc;
 }
 
-// Sorted by start; a range that overlaps one before it is dropped, so that an
-// address reads the same bytes whichever way it is looked up. A second copy
-// of a range (Wine stores the bytes around each thread's instruction pointer,
-// the same for threads idle in one call) is dropped without a problem.
+// A 32-bit writer may sign-extend addresses of 0x80000000 and above to 64
+// bits (0xffffffff80001000); the process never saw more than 32 bits.
+void Reader::CutAddressesTo32Bits() {
+  auto cut = [](uint64_t* address) { *address &= 0xFFFFFFFFu; };
+  if (dump_->exception) {
+    cut(&dump_->exception->address);
+    for (uint64_t& parameter : dump_->exception->parameters) cut(&parameter);
+  }
+  for (Thread& thread : dump_->threads) {
+    cut(&thread.teb);
+    cut(&thread.stack.start);
+  }
+  for (Module& module : dump_->modules) cut(&module.base);
+  for (MemoryRange& range : dump_->memory) cut(&range.start);
+}
+
+// Sorted by start, without overlaps, so that an address reads the same bytes
+// whichever way it is looked up. Of ranges that overlap, the first in the
+// file is kept: writers store some memory twice (Wine, 256 bytes around each
+// thread's instruction pointer: two threads idle in one system call give the
+// same range twice), which is noted, not taken for damage.
 void Reader::SortMemory() {
-  std::vector<MemoryRange>& memory = dump_->memory;
-  std::stable_sort(memory.begin(), memory.end(),
-                   [](const MemoryRange& a, const MemoryRange& b) { return a.start < b.start; });
-  std::vector<MemoryRange> kept;
-  for (const MemoryRange& range : memory) {
-    if (range.start + range.bytes.size() < range.start) {
+  std::map<uint64_t, MemoryRange> kept;  // by start
+  uint64_t repeats = 0;
+  for (const MemoryRange& range : dump_->memory) {
+    uint64_t end = range.start + range.bytes.size();
+    if (end < range.start) {
       Problem("memory range at " + Hex(range.start) + " wraps around the address space; ignored");
       continue;
     }
-    if (!kept.empty()) {
-      const MemoryRange& last = kept.back();
-      if (range.start < last.start + last.bytes.size()) {
-        bool copy = range.start == last.start && range.bytes.size() == last.bytes.size() &&
-                    std::equal(range.bytes.data(), range.bytes.data() + range.bytes.size(),
-                               last.bytes.data());
-        if (copy) continue;
-        Problem("memory range at " + Hex(range.start) + " overlaps the range at " +
-                Hex(last.start) + "; ignored");
-        continue;
-      }
+    auto after = kept.lower_bound(range.start);
+    const MemoryRange* overlapped = nullptr;
+    if (after != kept.end() && after->first < end) overlapped = &after->second;
+    if (after != kept.begin()) {
+      const MemoryRange& before = std::prev(after)->second;
+      if (before.start + before.bytes.size() > range.start) overlapped = &before;
     }
-    kept.push_back(range);
+    if (overlapped == nullptr) {
+      kept.emplace(range.start, range);
+    } else if (overlapped->start == range.start && overlapped->bytes.size() == range.bytes.size()) {
+      ++repeats;
+    } else {
+      Note("memory range at " + Hex(range.start) + " (" + std::to_string(range.bytes.size()) +
+           " bytes) overlaps the range at " + Hex(overlapped->start) + "; the first is kept");
+    }
   }
-  memory.swap(kept);
+  if (repeats != 0)
+    Note(std::to_string(repeats) + " memory range" + (repeats == 1 ? "" : "s") +
+         " stored again (same start and size); the first of each is kept");
+  dump_->memory.clear();
+  for (auto& entry : kept) dump_->memory.push_back(entry.second);
 }
 
 }  // namespace
@@ -411,6 +485,11 @@ const Module* Minidump::ModuleAt(uint64_t address) const {
   return address - module.base < module.size ? &module : nullptr;
 }
 
+bool Minidump::IsX86() const {
+  if (system) return system->processorArchitecture == kArchitectureX86;
+  return exception && exception->context && exception->context->cpu == Cpu::kX86;
+}
+
 const Thread* Minidump::FindThread(uint32_t id) const {
   for (const Thread& thread : threads)
     if (thread.id == id) return &thread;
@@ -419,18 +498,29 @@ const Thread* Minidump::FindThread(uint32_t id) const {
 
 namespace {
 
-bool ReadFrom(const MemoryRange& range, uint64_t address, uint64_t* value) {
+template <class T>
+bool ReadFrom(const MemoryRange& range, uint64_t address, T* value) {
   if (address < range.start) return false;
-  return range.bytes.U64(address - range.start, value);
+  if constexpr (sizeof(T) == 8) return range.bytes.U64(address - range.start, value);
+  else return range.bytes.U32(address - range.start, value);
+}
+
+template <class T>
+bool Read(const Minidump& dump, uint64_t address, T* value, const Thread* thread) {
+  if (thread != nullptr && ReadFrom(thread->stack, address, value)) return true;
+  auto after = std::upper_bound(dump.memory.begin(), dump.memory.end(), address,
+                                [](uint64_t a, const MemoryRange& r) { return a < r.start; });
+  return after != dump.memory.begin() && ReadFrom(*(after - 1), address, value);
 }
 
 }  // namespace
 
 bool Minidump::ReadU64(uint64_t address, uint64_t* value, const Thread* thread) const {
-  if (thread != nullptr && ReadFrom(thread->stack, address, value)) return true;
-  auto after = std::upper_bound(memory.begin(), memory.end(), address,
-                                [](uint64_t a, const MemoryRange& r) { return a < r.start; });
-  return after != memory.begin() && ReadFrom(*(after - 1), address, value);
+  return Read(*this, address, value, thread);
+}
+
+bool Minidump::ReadU32(uint64_t address, uint32_t* value, const Thread* thread) const {
+  return Read(*this, address, value, thread);
 }
 
 Minidump Parse(ByteView file) {

@@ -5,7 +5,10 @@
 //
 // Every count, size and offset is checked against the file before it is
 // used. A cut or damaged dump gives whatever can be read; each thing that
-// could not be read is named in `problems`, in the order met. Nothing is
+// could not be read is named in `problems`, in the order met. What real
+// writers do that is odd but harmless is read: list streams padded after
+// their count (64-bit writers), memory ranges stored twice or overlapping
+// (named in `notes`), 32-bit addresses sign-extended (cut to 32 bits). Nothing is
 // allocated from a count the file has not shown room for. The views into the
 // file (stack and memory bytes) point into the caller's buffer, which must
 // outlive the Minidump.
@@ -39,11 +42,12 @@ struct StreamEntry {
 };
 
 struct SystemInfo {
-  uint16_t processorArchitecture = 0;  // 9: AMD64
+  uint16_t processorArchitecture = 0;  // 0: x86, 9: AMD64
   uint16_t processorLevel = 0;
   uint16_t processorRevision = 0;
   uint8_t processorCount = 0;
   uint8_t productType = 0;
+  // platformId: 2 Windows NT, 0x8101 macOS, 0x8201 Linux, ...
   uint32_t majorVersion = 0, minorVersion = 0, buildNumber = 0, platformId = 0;
   std::string servicePack;  // CSD version, UTF-8
   std::string cpuVendor;    // "GenuineIntel", ... (meaningful for x86 only)
@@ -108,7 +112,12 @@ struct Minidump {
   std::vector<Module> modules;        // in base order
   std::vector<MemoryRange> memory;    // from both memory lists, in start order, not overlapping
   std::optional<MiscInfo> misc;
-  std::vector<std::string> problems;
+  std::vector<std::string> problems;  // damage: what could not be read
+  std::vector<std::string> notes;     // read, but worth saying
+
+  // Whether the dump is of a 32-bit x86 process: by its system info, else by
+  // the exception's context. Its addresses are 32-bit.
+  bool IsX86() const;
 
   // The module whose range holds address, or null.
   const Module* ModuleAt(uint64_t address) const;
@@ -117,6 +126,7 @@ struct Minidump {
   // Reads 8 bytes at a process address from the thread's stack or the memory
   // lists; false when the dump does not hold them.
   bool ReadU64(uint64_t address, uint64_t* value, const Thread* thread = nullptr) const;
+  bool ReadU32(uint64_t address, uint32_t* value, const Thread* thread = nullptr) const;
 };
 
 // Reads a dump from its bytes (which must stay alive while the result is used).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -16,6 +17,12 @@ constexpr uintmax_t kMaxImageFile = uintmax_t{1} << 31;
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", value);
   return text;
 }
 
@@ -43,28 +50,36 @@ ModuleFiles::Entry& ModuleFiles::Find(const minidump::Module& module) {
       for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
-        byName_.emplace(Lower(it->path().filename().u8string()), it->path());
+        byName_[Lower(it->path().filename().u8string())].push_back(it->path());
       }
     }
   }
   Entry& entry = byBase_[module.base];
-  auto file = byName_.find(Lower(module.FileName()));
-  if (file == byName_.end()) return entry;
-  std::vector<uint8_t> bytes;
-  if (!ReadWhole(file->second, &bytes)) {
-    entry.mismatch = file->second.u8string() + ": cannot be read";
-    return entry;
-  }
-  auto image = std::make_unique<PeImage>(std::move(bytes));
-  if (!image->valid()) {
-    entry.mismatch = file->second.u8string() + ": not an x86-64 PE file";
-  } else if (image->sizeOfImage() != module.size) {
-    entry.mismatch = file->second.u8string() + ": size of image differs from the dump's";
-  } else if (image->timeStamp() != module.timeStamp) {
-    entry.mismatch = file->second.u8string() + ": time stamp differs from the dump's";
-  } else {
-    entry.path = file->second;
-    entry.image = std::move(image);
+  entry.name = module.FileName();
+  auto files = byName_.find(Lower(module.FileName()));
+  if (files == byName_.end()) return entry;
+  // A refused file must not hide a matching one in a later folder.
+  for (const fs::path& path : files->second) {
+    std::string refusal;
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<PeImage> image;
+    if (!ReadWhole(path, &bytes)) {
+      refusal = "cannot be read";
+    } else if (image = std::make_unique<PeImage>(std::move(bytes)); !image->valid()) {
+      refusal = "not a PE file";
+    } else if (image->sizeOfImage() != module.size) {
+      refusal = "size of image differs from the dump's (" + Hex(image->sizeOfImage()) + ", the dump " +
+                Hex(module.size) + ")";
+    } else if (image->timeStamp() != module.timeStamp) {
+      refusal = "time stamp differs from the dump's (" + Hex(image->timeStamp()) + ", the dump " +
+                Hex(module.timeStamp) + ")";
+    } else {
+      entry.path = path;
+      entry.image = std::move(image);
+      entry.mismatch.clear();
+      return entry;
+    }
+    entry.mismatch += (entry.mismatch.empty() ? "" : "; ") + path.u8string() + ": " + refusal;
   }
   return entry;
 }
@@ -72,3 +87,10 @@ ModuleFiles::Entry& ModuleFiles::Find(const minidump::Module& module) {
 const PeImage* ModuleFiles::Image(const minidump::Module& module) { return Find(module).image.get(); }
 fs::path ModuleFiles::Path(const minidump::Module& module) { return Find(module).path; }
 std::string ModuleFiles::Mismatch(const minidump::Module& module) { return Find(module).mismatch; }
+
+std::vector<std::string> ModuleFiles::Refusals() const {
+  std::vector<std::string> refusals;
+  for (const auto& [base, entry] : byBase_)
+    if (!entry.mismatch.empty()) refusals.push_back(entry.name + ": " + entry.mismatch);
+  return refusals;
+}

@@ -2,7 +2,8 @@
 // user names (--modules). A file is taken for a module when its name matches
 // the module's file name (ignoring case) and its size of image and time stamp
 // match the dump's module record; anything else would unwind with the wrong
-// tables. Each file is read at most once.
+// tables. When several folders hold a file of that name, each is tried in
+// the order of the folders until one matches. Each file is read at most once.
 #pragma once
 
 #include <filesystem>
@@ -22,12 +23,18 @@ class ModuleFiles {
   const PeImage* Image(const minidump::Module& module);
   // The file the image was read from (empty when none).
   std::filesystem::path Path(const minidump::Module& module);
-  // Why a file of the module's name was not taken ("size of image differs"),
-  // empty when it was taken or none was found.
+  // Why the files of the module's name were not taken ("<path>: size of
+  // image differs from the dump's"; several joined by "; "), empty when one
+  // was taken or none was found.
   std::string Mismatch(const minidump::Module& module);
+  // The modules looked up so far whose files were all refused, with the
+  // reasons: "host.exe: <path>: time stamp differs from the dump's", in
+  // base order.
+  std::vector<std::string> Refusals() const;
 
  private:
   struct Entry {
+    std::string name;  // the module's file name
     std::filesystem::path path;
     std::unique_ptr<PeImage> image;
     std::string mismatch;
@@ -35,7 +42,8 @@ class ModuleFiles {
   Entry& Find(const minidump::Module& module);
 
   std::vector<std::filesystem::path> folders_;
-  std::map<std::string, std::filesystem::path> byName_;  // lower-case file name -> first file found
+  // lower-case file name -> the files of that name, in the order of the folders
+  std::map<std::string, std::vector<std::filesystem::path>> byName_;
   bool listed_ = false;
   std::map<uint64_t, Entry> byBase_;
 };

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr uint16_t kPe32PlusMagic = 0x20B;
+constexpr uint16_t kPe32Magic = 0x10B, kPe32PlusMagic = 0x20B;
 constexpr uint32_t kExportDirectory = 0, kExceptionDirectory = 3;
 constexpr uint32_t kSectionHeaderSize = 40;
 constexpr uint32_t kRuntimeFunctionSize = 12;
@@ -22,8 +22,11 @@ PeImage::PeImage(std::vector<uint8_t> file) : file_(std::move(file)), bytes_(fil
   uint64_t header = uint64_t{peAt} + 4, optional = header + 20;
   if (!bytes_.U16(header + 2, &sectionCount) || !bytes_.U32(header + 4, &timeStamp_) ||
       !bytes_.U16(header + 16, &optionalSize) || !bytes_.U16(optional, &magic) ||
-      magic != kPe32PlusMagic || !bytes_.U32(optional + 56, &sizeOfImage_))
+      (magic != kPe32PlusMagic && magic != kPe32Magic) || !bytes_.U32(optional + 56, &sizeOfImage_))
     return;
+  pe32Plus_ = magic == kPe32PlusMagic;
+  // PE32 has a 32-bit image base and a base of data: its directories start 16 bytes earlier.
+  uint64_t directoriesAt = optional + (pe32Plus_ ? 112 : 96);
   uint64_t sectionsAt = optional + optionalSize;
   for (uint32_t i = 0; i < sectionCount; ++i) {
     uint64_t at = sectionsAt + uint64_t{i} * kSectionHeaderSize;
@@ -33,14 +36,13 @@ PeImage::PeImage(std::vector<uint8_t> file) : file_(std::move(file)), bytes_(fil
   }
   valid_ = true;
   uint32_t directories = 0;
-  if (!bytes_.U32(optional + 108, &directories)) return;
+  if (!bytes_.U32(directoriesAt - 4, &directories)) return;
   auto directory = [&](uint32_t index, uint32_t* rva, uint32_t* size) {
-    uint64_t at = optional + 112 + 8 * uint64_t{index};
-    return index < directories && optional + 112 + 8 * uint64_t{index} + 8 <= sectionsAt &&
-           bytes_.U32(at, rva) && bytes_.U32(at + 4, size);
+    uint64_t at = directoriesAt + 8 * uint64_t{index};
+    return index < directories && at + 8 <= sectionsAt && bytes_.U32(at, rva) && bytes_.U32(at + 4, size);
   };
   uint32_t rva = 0, size = 0;
-  if (directory(kExceptionDirectory, &rva, &size)) ReadFunctionTable(rva, size);
+  if (pe32Plus_ && directory(kExceptionDirectory, &rva, &size)) ReadFunctionTable(rva, size);
   if (directory(kExportDirectory, &rva, &size)) ReadExports(rva, size);
 }
 

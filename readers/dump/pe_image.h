@@ -1,6 +1,7 @@
-// PeImage: what a stack walk needs of an x86-64 PE file (EXE or DLL) read
-// from disk: its identity (size of image, time stamp), its sections, its
-// function table (.pdata) with the unwind information it points to, and its
+// PeImage: what a stack walk needs of a PE file (EXE or DLL) read from
+// disk: its identity (size of image, time stamp), its sections, its
+// function table (.pdata, x86-64 only) with the unwind information it points
+// to, and its exports. PE32 files (x86) are read too, for their sections and
 // exports. Every offset is checked against the file; a damaged file gives an
 // image that knows less (valid() false when not even the headers read).
 #pragma once
@@ -28,6 +29,8 @@ class PeImage {
   explicit PeImage(std::vector<uint8_t> file);
 
   bool valid() const { return valid_; }
+  // PE32+ (x86-64): the function table holds unwind information.
+  bool pe32Plus() const { return pe32Plus_; }
   uint32_t sizeOfImage() const { return sizeOfImage_; }
   uint32_t timeStamp() const { return timeStamp_; }
 
@@ -54,6 +57,7 @@ class PeImage {
   std::vector<uint8_t> file_;
   ByteView bytes_;
   bool valid_ = false;
+  bool pe32Plus_ = false;
   uint32_t sizeOfImage_ = 0;
   uint32_t timeStamp_ = 0;
   std::vector<Section> sections_;

@@ -1,9 +1,11 @@
-// The x86-64 stack walk of one thread of a dump. Frame 0 is the context the
-// caller gives (for the faulting thread, the exception's context). Each
-// further frame comes from the module's own unwind information when its PE
-// file is at hand ("cfi"), otherwise from a scan of the stack for a value
-// that points into a module's code ("scan"), as Breakpad does without
-// symbol files.
+// The stack walk of one thread of a dump, x86-64 or x86. Frame 0 is the
+// context the caller gives (for the faulting thread, the exception's
+// context). On x86-64 each further frame comes from the module's own unwind
+// information when its PE file is at hand ("cfi"), otherwise from a scan of
+// the stack for a value that points just past a call in a module's code
+// ("scan"), as Breakpad does without symbol files. x86 modules carry no
+// unwind tables: there each frame comes from the frame-pointer chain
+// ("frame_pointer"), else from a scan, as Breakpad does without symbol files.
 //
 // The walk is bounded: at most kMaxFrames frames, and it stops when the stack
 // pointer does not grow, when a return address is 0, or when the stack
@@ -21,16 +23,18 @@
 
 constexpr size_t kMaxFrames = 1024;
 
-enum class FrameTrust { kContext, kCfi, kScan };
+enum class FrameTrust { kContext, kCfi, kFramePointer, kScan };
 
-// "context", "cfi", "scan".
+// "context", "cfi", "frame_pointer", "scan" (minidump-stackwalk's names).
 const char* FrameTrustName(FrameTrust trust);
 
 struct StackFrame {
   uint64_t pc = 0;   // the instruction (frame 0) or the return address
   uint64_t rsp = 0;
   FrameTrust trust = FrameTrust::kContext;
-  const minidump::Module* module = nullptr;  // null: the address is in no module
+  // The module holding pc (frame 0) or the call before it (pc - 1, a return
+  // address); null when that lies in no module.
+  const minidump::Module* module = nullptr;
 };
 
 struct StackWalk {

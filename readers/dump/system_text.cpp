@@ -5,6 +5,15 @@ std::string OsName(const minidump::SystemInfo& system) {
     case 2: return "Windows NT";
     case 1: return "Windows";
     case 0: return "Windows 3.1 (Win32s)";
+    // Breakpad's clients on other systems write these ids.
+    case 0x8101: return "Mac OS X";
+    case 0x8102: return "iOS";
+    case 0x8201: return "Linux";
+    case 0x8202: return "Solaris";
+    case 0x8203: return "Android";
+    case 0x8204: return "PS3";
+    case 0x8205: return "NaCl";
+    case 0x8206: return "Fuchsia";
     default: return "platform " + std::to_string(system.platformId);
   }
 }

@@ -69,6 +69,15 @@ Bytes Context(uint64_t rip, uint64_t rsp, uint64_t rbp) {
   return context;
 }
 
+Bytes X86Context(uint32_t eip, uint32_t esp, uint32_t ebp, uint32_t flags) {
+  Bytes context(716, 0);
+  PutU32(&context, 0, flags);
+  PutU32(&context, 0xb4, ebp);
+  PutU32(&context, 0xb8, eip);
+  PutU32(&context, 0xc4, esp);
+  return context;
+}
+
 Bytes MakePe(uint32_t sizeOfImage, uint32_t timeStamp, const Bytes& section, uint32_t pdataRva,
              uint32_t pdataCount) {
   constexpr uint32_t kPeAt = 0x40, kOptionalSize = 240, kFileAlign = 0x200;
@@ -103,6 +112,14 @@ fs::path FaultDumpsRoot() {
   return qktest::BuildOutputPath(QKLOG_FAULT_DUMPS);
 #else
   return fs::path(QKLOG_FAULT_DUMPS);
+#endif
+}
+
+fs::path RealDump(const std::string& name) {
+#if defined(_WIN32)
+  return qktest::BuildOutputPath(QKLOG_REAL_DUMPS) / name;
+#else
+  return fs::path(QKLOG_REAL_DUMPS) / name;
 #endif
 }
 

@@ -43,6 +43,8 @@ constexpr uint32_t kBodyStart = 32 + 16 * 12;
 
 // An AMD64 context with the given rip and rsp (other registers as given).
 Bytes Context(uint64_t rip, uint64_t rsp, uint64_t rbp = 0);
+// An x86 context (716 bytes) with the given eip, esp and ebp; `flags` as stored.
+Bytes X86Context(uint32_t eip, uint32_t esp, uint32_t ebp, uint32_t flags = 0x1001F);
 
 // A minimal PE32+ image with one executable section at rva 0x1000: `pdata`
 // entries (begin, end, unwind rva) and `section` bytes, placed at the start
@@ -65,6 +67,10 @@ std::filesystem::path FaultDumpFolder(const std::string& kind);
 std::filesystem::path FaultDump(const std::string& kind);
 // The value of "name=value" in the host's output (host.out).
 std::string HostValue(const std::string& kind, const std::string& name);
+
+// A real dump another program wrote, from the folder beside the checkout
+// that CI provides (../shared/dumps, with its SOURCES.md).
+std::filesystem::path RealDump(const std::string& name);
 
 Bytes ReadFile(const std::filesystem::path& path);
 

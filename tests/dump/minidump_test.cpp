@@ -54,6 +54,21 @@ Bytes MemoryList(const std::vector<std::tuple<uint64_t, uint32_t, uint32_t>>& ra
   return list;
 }
 
+// A system info stream of the architecture (0 x86, 9 AMD64) and platform
+// (2 Windows NT, 0x8201 Linux, ...).
+Bytes SystemInfo(uint16_t architecture, uint32_t platform) {
+  Bytes info(56, 0);
+  dumptest::PutU16(&info, 0, architecture);
+  dumptest::PutU32(&info, 20, platform);
+  return info;
+}
+
+// 4 bytes of padding after a list stream's count, as 64-bit writers store it.
+Bytes Padded(Bytes list) {
+  list.insert(list.begin() + 4, 4, 0);
+  return list;
+}
+
 // A well-formed small dump: one thread with a context, an exception on it,
 // one memory range.
 Bytes GoodDump() {
@@ -128,9 +143,15 @@ std::vector<BadDump> BadDumps() {
   }
   {
     DumpBuilder builder;
-    uint32_t a = builder.Data(Bytes(64, 1)), b = builder.Data(Bytes(64, 2));
-    builder.Stream(minidump::kMemoryListStream, MemoryList({{0x1000, 64, a}, {0x1020, 64, b}}));
-    cases.push_back({"overlapping memory ranges", builder.Build(), true, "overlaps the range at 0x1000"});
+    builder.Stream(minidump::kSystemInfoStream, SystemInfo(9, 2));
+    cases.push_back({"no thread list", builder.Build(), true, "no thread list stream"});
+  }
+  {
+    DumpBuilder builder;
+    uint32_t context = builder.Data(Bytes(0x4d0, 0));  // no CPU in its flags, and no system info
+    builder.Stream(minidump::kThreadListStream, ThreadList({{5, context}}, 1));
+    cases.push_back({"context of no CPU", builder.Build(), true,
+                     "thread 5's context: a context of 1232 bytes with flags 0x0 is neither an x86 nor an x86-64"});
   }
   {
     DumpBuilder builder;
@@ -195,6 +216,176 @@ TEST(Minidump, ClaimedThreadsBeyondTheStreamAreNotAllocated) {
   Bytes bytes = builder.Build();
   minidump::Minidump dump = ParseBytes(bytes);
   EXPECT_EQ(dump.threads.size(), 2u);
+}
+
+// The thread, module and memory lists read the same with the count followed
+// by the records (4 + n x record bytes) or by 4 bytes of padding first
+// (8 + n x record, Breakpad's macOS client among others).
+TEST(Minidump, ListStreamsReadWithOrWithoutPaddingAfterTheCount) {
+  for (bool padded : {false, true}) {
+    SCOPED_TRACE(padded ? "padded" : "packed");
+    DumpBuilder builder;
+    uint32_t context = builder.Data(dumptest::Context(0x401000, 0x10000));
+    uint32_t stack = builder.Data(Bytes(64, 0xAB));
+    Bytes name;
+    AppendU32(&name, 10);  // bytes of UTF-16
+    for (char c : std::string("a.dll")) name.insert(name.end(), {static_cast<uint8_t>(c), 0});
+    uint32_t nameAt = builder.Data(name);
+    Bytes modules;
+    AppendU32(&modules, 2);
+    for (uint64_t base : {0x400000u, 0x7ff00000u}) {
+      size_t at = modules.size();
+      modules.resize(at + 108, 0);
+      dumptest::PutU64(&modules, at, base);
+      dumptest::PutU32(&modules, at + 8, 0x10000);
+      dumptest::PutU32(&modules, at + 20, nameAt);
+    }
+    Bytes threads = ThreadList({{77, context}, {78, 0}}, 2);
+    Bytes memory = MemoryList({{0x10000, 64, stack}, {0x20000, 8, stack}});
+    builder.Stream(minidump::kThreadListStream, padded ? Padded(threads) : threads);
+    builder.Stream(minidump::kModuleListStream, padded ? Padded(modules) : modules);
+    builder.Stream(minidump::kMemoryListStream, padded ? Padded(memory) : memory);
+    Bytes bytes = builder.Build();
+    minidump::Minidump dump = ParseBytes(bytes);
+    EXPECT_TRUE(dump.problems.empty()) << Problems(dump);
+    ASSERT_EQ(dump.threads.size(), 2u);
+    EXPECT_EQ(dump.threads[0].id, 77u);
+    EXPECT_EQ(dump.threads[1].id, 78u);
+    ASSERT_TRUE(dump.threads[0].context);
+    EXPECT_EQ(dump.threads[0].context->rip, 0x401000u);
+    ASSERT_EQ(dump.modules.size(), 2u);
+    EXPECT_EQ(dump.modules[0].base, 0x400000u);
+    EXPECT_EQ(dump.modules[1].base, 0x7ff00000u);
+    EXPECT_EQ(dump.modules[1].FileName(), "a.dll");
+    ASSERT_EQ(dump.memory.size(), 2u);
+    EXPECT_EQ(dump.memory[1].start, 0x20000u);
+    uint64_t value = 0;
+    EXPECT_TRUE(dump.ReadU64(0x20000, &value));
+  }
+}
+
+// Memory stored more than once is no damage: the first range in the file is
+// kept, the others are noted.
+TEST(Minidump, RepeatedAndOverlappingMemoryRangesKeepTheFirst) {
+  struct Range {
+    uint64_t start;
+    uint32_t size;
+    uint8_t fill;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Range> ranges;  // in file order
+    const char* note;
+    uint64_t probe;     // an address the kept ranges hold
+    uint8_t probeFill;  // the byte read there
+    size_t kept;
+  };
+  const Case cases[] = {
+      // Wine: 256 bytes around the instruction pointer of two threads idle in one call.
+      {"the same range twice", {{0x1000, 256, 1}, {0x1000, 256, 2}}, "1 memory range stored again", 0x1000, 1, 1},
+      {"three times", {{0x1000, 64, 1}, {0x1000, 64, 2}, {0x1000, 64, 3}, {0x2000, 8, 4}},
+       "2 memory ranges stored again", 0x1038, 1, 2},
+      {"overlap, the later start first in the file", {{0x1020, 64, 1}, {0x1000, 64, 2}},
+       "memory range at 0x1000 (64 bytes) overlaps the range at 0x1020; the first is kept", 0x1020, 1, 1},
+      {"overlap, the earlier start first", {{0x1000, 64, 1}, {0x1020, 64, 2}},
+       "memory range at 0x1020 (64 bytes) overlaps the range at 0x1000; the first is kept", 0x1038, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DumpBuilder builder;
+    std::vector<std::tuple<uint64_t, uint32_t, uint32_t>> list;
+    for (const Range& range : c.ranges) list.emplace_back(range.start, range.size, builder.Data(Bytes(range.size, range.fill)));
+    builder.Stream(minidump::kThreadListStream, ThreadList({}, 0));
+    builder.Stream(minidump::kMemoryListStream, MemoryList(list));
+    Bytes bytes = builder.Build();
+    minidump::Minidump dump = ParseBytes(bytes);
+    EXPECT_TRUE(dump.problems.empty()) << Problems(dump);
+    ASSERT_EQ(dump.notes.size(), 1u);
+    EXPECT_EQ(dump.notes[0].rfind(c.note, 0), 0u) << dump.notes[0];
+    EXPECT_EQ(dump.memory.size(), c.kept);
+    uint64_t value = 0;
+    ASSERT_TRUE(dump.ReadU64(c.probe, &value));
+    EXPECT_EQ(value & 0xFF, c.probeFill);
+  }
+}
+
+// The CPU of a context: from its flags, else from the system info; a context
+// of another CPU is noted, one of no CPU at all is damage.
+TEST(Minidump, ContextsReadByTheirCpu) {
+  struct Case {
+    const char* name;
+    Bytes context;
+    int architecture;  // of the system info; -1: none
+    bool read;
+    Cpu cpu;
+    uint64_t pc, sp, fp;
+    const char* problem;  // "" when none
+    const char* note;     // "" when none
+  };
+  Bytes arm64(0x390, 0), x86Cut = dumptest::X86Context(1, 2, 3);
+  x86Cut.resize(0x80);
+  dumptest::PutU32(&arm64, 0, 0x400002);
+  const Case cases[] = {
+      {"x86-64 by its flags", dumptest::Context(0x140001000, 0x20000, 0x20010), -1, true, Cpu::kAmd64, 0x140001000,
+       0x20000, 0x20010, "", ""},
+      {"x86 by its flags", dumptest::X86Context(0x401000, 0x12f000, 0x12f010), -1, true, Cpu::kX86, 0x401000,
+       0x12f000, 0x12f010, "", ""},
+      {"x86 by the system", dumptest::X86Context(0x401000, 0x12f000, 0x12f010, 0x1F), 0, true, Cpu::kX86, 0x401000,
+       0x12f000, 0x12f010, "", ""},
+      {"x86 flags, too short", x86Cut, -1, false, Cpu::kX86, 0, 0, 0, "neither an x86 nor an x86-64 context", ""},
+      {"no CPU, no system", Bytes(716, 0), -1, false, Cpu::kX86, 0, 0, 0, "a context of 716 bytes with flags 0x0", ""},
+      {"arm64", arm64, 12, false, Cpu::kX86, 0, 0, 0, "", "contexts of a CPU other than x86 and x86-64 are not read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DumpBuilder builder;
+    if (c.architecture >= 0) builder.Stream(minidump::kSystemInfoStream, SystemInfo(static_cast<uint16_t>(c.architecture), 2));
+    uint32_t context = builder.Data(c.context);
+    Bytes threads = ThreadList({{9, context}}, 1);
+    dumptest::PutU32(&threads, 4 + 40, static_cast<uint32_t>(c.context.size()));
+    builder.Stream(minidump::kThreadListStream, threads);
+    Bytes bytes = builder.Build();
+    minidump::Minidump dump = ParseBytes(bytes);
+    ASSERT_EQ(dump.threads.size(), 1u);
+    ASSERT_EQ(dump.threads[0].context.has_value(), c.read) << Problems(dump);
+    if (c.read) {
+      EXPECT_EQ(dump.threads[0].context->cpu, c.cpu);
+      EXPECT_EQ(dump.threads[0].context->rip, c.pc);
+      EXPECT_EQ(dump.threads[0].context->rsp(), c.sp);
+      EXPECT_EQ(dump.threads[0].context->reg[kRbp], c.fp);
+    }
+    EXPECT_EQ(dump.problems.empty(), *c.problem == '\0') << Problems(dump);
+    if (*c.problem != '\0') {
+      EXPECT_TRUE(HasProblem(dump, c.problem)) << Problems(dump);
+    }
+    EXPECT_EQ(dump.notes.empty(), *c.note == '\0');
+    if (*c.note != '\0' && !dump.notes.empty()) {
+      EXPECT_NE(dump.notes[0].find(c.note), std::string::npos) << dump.notes[0];
+    }
+  }
+}
+
+// A 32-bit writer may sign-extend addresses from 0x80000000 on: an x86
+// dump's addresses are cut back to 32 bits; an x86-64 dump's stay.
+TEST(Minidump, X86AddressesAreNeverSignExtended) {
+  for (uint16_t architecture : {0, 9}) {
+    SCOPED_TRACE(architecture);
+    DumpBuilder builder;
+    builder.Stream(minidump::kSystemInfoStream, SystemInfo(architecture, 2));
+    builder.Stream(minidump::kThreadListStream, ThreadList({}, 0));
+    Bytes exception(168, 0);
+    dumptest::PutU32(&exception, 8, 0xC0000005);
+    dumptest::PutU64(&exception, 24, 0xffffffffdddddde1);
+    dumptest::PutU32(&exception, 32, 2);
+    dumptest::PutU64(&exception, 48, 0xffffffff80000010);
+    builder.Stream(minidump::kExceptionStream, exception);
+    Bytes bytes = builder.Build();
+    minidump::Minidump dump = ParseBytes(bytes);
+    ASSERT_TRUE(dump.exception);
+    EXPECT_EQ(dump.IsX86(), architecture == 0);
+    EXPECT_EQ(dump.exception->address, architecture == 0 ? 0xdddddde1u : 0xffffffffdddddde1u);
+    EXPECT_EQ(dump.exception->parameters[1], architecture == 0 ? 0x80000010u : 0xffffffff80000010u);
+  }
 }
 
 TEST(SystemText, NamesTheWayMinidumpStackwalkDoes) {

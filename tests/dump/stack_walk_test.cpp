@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "dump/access_detail.h"
 #include "dump/dump_analysis.h"
 #include "dump_bytes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -100,6 +103,131 @@ TEST(StackWalk, StopsAtTheFrameLimitAndWhenTheStackPointerStops) {
   walk = WalkStack(dump, &thread, start, none);
   EXPECT_EQ(walk.frames.size(), 1u);
   EXPECT_NE(walk.end.find("no return address"), std::string::npos) << walk.end;
+}
+
+minidump::Module MakeModule(uint64_t base, uint32_t size, const char* name) {
+  minidump::Module module;
+  module.base = base;
+  module.size = size;
+  module.name = name;
+  return module;
+}
+
+const ImageLookup kNoImages = [](const minidump::Module&) -> const PeImage* { return nullptr; };
+
+// The frame a scan finds above the context frame, by the values on the
+// stack: a module's handle (its base) is no return address, since the byte
+// before it lies outside the module; a value just past a module's end is one.
+TEST(StackWalk, ScanTakesNoModuleBaseForAReturnAddress) {
+  struct Case {
+    const char* name;
+    std::vector<uint64_t> stack;
+    uint64_t pc;  // of frame 1; 0: no frame 1
+    const char* module;
+  };
+  const Case cases[] = {
+      {"handles of both modules, then a return address", {0x500000, 0x400000, 0x401234}, 0x401234, "a.dll"},
+      {"a handle only", {0x500000, 0, 0}, 0, ""},
+      {"a call ending a module", {0x410000}, 0x410000, "a.dll"},
+      {"a return address into the second module", {0x400000, 0x500010}, 0x500010, "b.dll"},
+  };
+  minidump::Minidump dump;
+  dump.modules = {MakeModule(0x400000, 0x10000, "C:\\a.dll"), MakeModule(0x500000, 0x10000, "C:\\b.dll")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes stack(8 * 8, 0);
+    for (size_t i = 0; i < c.stack.size(); ++i) dumptest::PutU64(&stack, 8 * i, c.stack[i]);
+    minidump::Thread thread;
+    thread.stack.start = 0x100000;
+    thread.stack.bytes = ByteView(stack.data(), stack.size());
+    CpuContext start;
+    start.rip = 0x400100;
+    start.reg[kRsp] = 0x100000;
+    StackWalk walk = WalkStack(dump, &thread, start, kNoImages);
+    if (c.pc == 0) {
+      EXPECT_EQ(walk.frames.size(), 1u) << walk.frames.back().pc;
+      continue;
+    }
+    ASSERT_GE(walk.frames.size(), 2u) << walk.end;
+    EXPECT_EQ(walk.frames[1].pc, c.pc);
+    ASSERT_NE(walk.frames[1].module, nullptr);
+    EXPECT_EQ(walk.frames[1].module->FileName(), c.module);
+  }
+}
+
+// x86 without symbols: the frame-pointer chain while ebp points at a saved
+// ebp with a return address above it, then a scan of 32-bit words, after
+// which ebp is taken from just below the return address when it points
+// further up the stack.
+TEST(StackWalk, X86FollowsTheFramePointerChainThenScans) {
+  minidump::Minidump dump;
+  dump.modules = {MakeModule(0x400000, 0x10000, "C:\\app.exe")};
+  constexpr uint32_t kStack = 0x12f000;
+  Bytes stack(0x100, 0);
+  auto put = [&](uint32_t address, uint32_t value) { dumptest::PutU32(&stack, address - kStack, value); };
+  // main's frame at 0x12f040 was reached by scanning: ebp of the frame above was lost.
+  put(0x12f010, 0x12f030);  // Inner's saved ebp
+  put(0x12f014, 0x401100);  // return into Middle
+  put(0x12f030, 0x0BADF00D);  // Middle's saved ebp: not on the stack
+  put(0x12f034, 0x401200);  // return into Outer
+  put(0x12f03c, 0x12f080);  // Outer's saved ebp, just below its return address
+  put(0x12f040, 0x401300);  // return into main, found by scanning
+  minidump::Thread thread;
+  thread.stack.start = kStack;
+  thread.stack.bytes = ByteView(stack.data(), stack.size());
+  CpuContext start;
+  start.cpu = Cpu::kX86;
+  start.rip = 0x401000;
+  start.reg[kRsp] = 0x12f008;
+  start.reg[kRbp] = 0x12f010;
+  StackWalk walk = WalkStack(dump, &thread, start, kNoImages);
+  struct Expected {
+    uint64_t pc;
+    FrameTrust trust;
+  };
+  const Expected expected[] = {{0x401000, FrameTrust::kContext},
+                               {0x401100, FrameTrust::kFramePointer},
+                               {0x401200, FrameTrust::kFramePointer},
+                               {0x401300, FrameTrust::kScan}};
+  ASSERT_GE(walk.frames.size(), 4u) << walk.end;
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(walk.frames[i].pc, expected[i].pc);
+    EXPECT_EQ(walk.frames[i].trust, expected[i].trust);
+  }
+  EXPECT_EQ(walk.frames[3].rsp, 0x12f044u);
+  // ebp was restored from below the return address (0x12f080): the chain
+  // from there gives a return address of 0, the end of the stack.
+  EXPECT_EQ(walk.frames.size(), 4u) << walk.frames.back().pc;
+}
+
+// --modules A --modules B, both holding the module's name: A's file is
+// refused (time stamp) and B's taken; with A alone the refusal is named.
+TEST(ModuleFiles, ARefusedFileDoesNotHideAMatchingOne) {
+  qktest::TempDir root;
+  std::filesystem::create_directories(root / "a");
+  std::filesystem::create_directories(root / "b");
+  auto write = [](const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  };
+  write(root / "a" / "HOST.EXE", dumptest::MakePe(0x3000, 111, Bytes(16, 0xC3), 0, 0));
+  write(root / "b" / "host.exe", dumptest::MakePe(0x3000, 222, Bytes(16, 0xC3), 0, 0));
+  minidump::Module module = MakeModule(0x140000000, 0x3000, "C:\\app\\host.exe");
+  module.timeStamp = 222;
+
+  ModuleFiles both({root / "a", root / "b"});
+  EXPECT_NE(both.Image(module), nullptr);
+  EXPECT_EQ(both.Path(module), root / "b" / "host.exe");
+  EXPECT_EQ(both.Mismatch(module), "");
+  EXPECT_TRUE(both.Refusals().empty());
+
+  ModuleFiles first({root / "a"});
+  EXPECT_EQ(first.Image(module), nullptr);
+  std::vector<std::string> refusals = first.Refusals();
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0], "host.exe: " + (root / "a" / "HOST.EXE").u8string() +
+                             ": time stamp differs from the dump's (0x6f, the dump 0xde)");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // pointer lies above its callee's.
 // Seeds: real fault dumps of the test host, trimmed to the faulting thread,
 // 1 KiB of its stack and four modules, with and without the host's image
-// trimmed to its headers, .pdata, .xdata and .edata.
+// trimmed to its headers, .pdata, .xdata and .edata; and whole dumps other
+// writers made (x86, padded lists, macOS, a fast fail, a damaged one; their
+// sources in corpus/dump_reader/SOURCES.md).
 #include <cstddef>
 #include <cstdint>
 #include <vector>

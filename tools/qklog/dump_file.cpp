@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "command_line.h"
-#include "crash/exception_codes.h"
 #include "dump/dump_analysis.h"
+#include "dump/exception_names.h"
 #include "input_file.h"
 
 namespace {
@@ -85,8 +85,10 @@ int ReadDumpFile(const std::filesystem::path& path, DumpFile* file, bool report)
 DumpFaultPlace DescribeDumpFault(const minidump::Minidump& dump) {
   DumpFaultPlace place{"no exception", "-"};
   if (!dump.exception) return place;
-  const char* name = ExceptionCodeName(dump.exception->code);
-  place.what = name != nullptr ? name : HexText(dump.exception->code);
+  ExceptionNaming naming =
+      NameException(*dump.exception, DumpOsOf(dump), dump.system ? dump.system->processorArchitecture : 0);
+  place.what = naming.name.empty() ? naming.code : naming.name;
+  if (!naming.detail.empty()) place.what += " / " + naming.detail;
   uint64_t pc = dump.exception->context ? dump.exception->context->rip : dump.exception->address;
   const minidump::Module* module = dump.ModuleAt(pc);
   place.where = module != nullptr ? module->FileName() + "+" + HexText(pc - module->base) : HexText(pc);

@@ -31,7 +31,9 @@ struct DumpFile {
   uint32_t ProcessId() const;
 };
 
-// What `dump list` shows of a dump's exception: its name (or code in hex)
+// What `dump list` shows of a dump's exception: its name (or code in hex,
+// then what its flags or parameters add: "EXCEPTION_STACK_BUFFER_OVERRUN /
+// FAST_FAIL_FATAL_APP_EXIT")
 // and where it happened ("module+0x1f", else the address); "no exception"
 // and "-" when the dump holds none.
 struct DumpFaultPlace {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "crash/exception_codes.h"
 #include "dump/access_detail.h"
+#include "dump/exception_names.h"
 #include "dump/system_text.h"
 
 using nlohmann::json;
@@ -11,21 +11,6 @@ using nlohmann::json;
 namespace {
 
 json TextOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
-
-// minidump-stackwalk's crash type: the code's name, with the access kind for
-// an access violation ("EXCEPTION_ACCESS_VIOLATION_WRITE").
-std::string CrashType(const minidump::Exception& exception) {
-  const char* name = ExceptionCodeName(exception.code);
-  std::string type = name != nullptr ? name : HexText(exception.code);
-  AccessDetail detail = AccessViolationDetail(exception.code, exception.parameters);
-  if (detail.present && exception.code == 0xC0000005) {
-    std::string kind = detail.kind;
-    if (kind == "read") type += "_READ";
-    else if (kind == "write") type += "_WRITE";
-    else if (kind == "execute") type += "_EXEC";
-  }
-  return type;
-}
 
 json Frame(size_t index, const FrameReport& frame) {
   json out = json::object();
@@ -68,7 +53,8 @@ std::string RenderDumpJson(const DumpFile& file, const DumpAnalysis& analysis, c
     const minidump::Exception& exception = *dump.exception;
     AccessDetail detail = AccessViolationDetail(exception.code, exception.parameters);
     doc["crash_info"] = {
-        {"type", CrashType(exception)},
+        {"type", NameException(exception, DumpOsOf(dump), dump.system ? dump.system->processorArchitecture : 0)
+                     .crashType},
         {"address", HexText(detail.present ? detail.address : exception.address)},
         {"crashing_thread", analysis.crashingThread >= 0 ? json(analysis.crashingThread) : json(nullptr)}};
   } else {
@@ -104,6 +90,9 @@ std::string RenderDumpJson(const DumpFile& file, const DumpAnalysis& analysis, c
     doc["log"] = nullptr;
   }
   doc["problems"] = Lines(dump.problems);
+  json notes = Lines(dump.notes);
+  for (const std::string& note : analysis.notes) notes.push_back(note);
+  doc["notes"] = notes;
   // Replacement characters for bytes that are no UTF-8 (module names come from the file).
   return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -7,7 +7,8 @@
 // {base_addr, end_addr, filename, version}; addresses are hex strings,
 // unknown values null. Our additions: thread_id on every thread, log
 // {fault_report, banner, thread_records, process_records} (null when the dump
-// lies in no log folder), and problems[] (what could not be read).
+// lies in no log folder), problems[] (what could not be read) and notes[]
+// (what was read past: module files refused, memory stored twice, ...).
 #pragma once
 
 #include <string>

@@ -4,9 +4,9 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "crash/exception_codes.h"
 #include "dump/access_detail.h"
 #include "dump/dump_analysis.h"
+#include "dump/exception_names.h"
 #include "dump/system_text.h"
 #include "dump_file.h"
 #include "dump_json.h"
@@ -18,9 +18,10 @@ namespace {
 
 const char kUsage[] =
     "usage: qklog dump show [--json] [--modules DIR]... [--all-threads] FILE.dmp\n"
-    "A minidump that SEHExceptionFilter wrote: the system, the exception (for an\n"
-    "access violation also read/write/execute and the address), the faulting\n"
-    "thread's stack, walked from the exception's context, and the modules.\n"
+    "A minidump that SEHExceptionFilter (or another writer) wrote, x86-64 or x86:\n"
+    "the system, the exception (for an access violation also read/write/execute\n"
+    "and the address), the faulting thread's stack, walked from the exception's\n"
+    "context, and the modules.\n"
     "  --modules DIR   folders holding the modules' PE files (EXE, DLL): a file of a\n"
     "                  module's name whose size of image and time stamp match is read\n"
     "                  for its unwind tables (frames marked cfi, else found by stack\n"
@@ -30,30 +31,39 @@ const char kUsage[] =
     "                  minidump-stackwalk, with thread_id on every thread and log {}\n"
     "When the dump lies in a log folder, its FaultReport.txt line, the banner of the\n"
     "process's log and the last 20 records of the faulting thread and of the process.\n"
+    "What was read past (a file refused, memory stored twice) follows under notes:.\n"
     "Exit: 0 done, 2 bad usage, unreadable input, or a damaged dump (what could be\n"
     "read is printed, then the reasons).\n";
 
-std::string Hex16(uint64_t value) {
+// Addresses in full width: 16 digits, 8 for an x86 process.
+std::string Address(uint64_t value, bool x86) {
   char text[24];
-  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
+  std::snprintf(text, sizeof text, "0x%0*llx", x86 ? 8 : 16, static_cast<unsigned long long>(value));
   return text;
 }
 
-std::string ExceptionText(const minidump::Exception& exception) {
-  const char* name = ExceptionCodeName(exception.code);
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08x", exception.code);
-  std::string text = name != nullptr ? std::string(name) + " (" + code + ")" : std::string("code ") + code;
+std::string ExceptionText(const minidump::Minidump& dump) {
+  const minidump::Exception& exception = *dump.exception;
+  DumpOs os = DumpOsOf(dump);
+  ExceptionNaming naming = NameException(exception, os, dump.system ? dump.system->processorArchitecture : 0);
+  std::string text = naming.name.empty() ? "code " + naming.code : naming.name + " (" + naming.code + ")";
+  if (!naming.detail.empty()) text += ": " + naming.detail;
   AccessDetail detail = AccessViolationDetail(exception.code, exception.parameters);
-  if (detail.present) text += ": " + std::string(detail.kind) + " at " + HexText(detail.address);
+  if (os == DumpOs::kWindows && detail.present) {
+    text += (naming.detail.empty() ? ": " : ", ") + std::string(detail.kind) + " at " + HexText(detail.address);
+  } else if (os != DumpOs::kWindows && !naming.detail.empty() &&
+             (naming.name == "SIGSEGV" || naming.name == "SIGBUS" || naming.name == "EXC_BAD_ACCESS")) {
+    // Signals and Mach exceptions keep the address touched in the exception's address.
+    text += " at " + HexText(exception.address);
+  }
   return text;
 }
 
-void PrintThread(const ThreadReport& thread, std::string* text) {
+void PrintThread(const ThreadReport& thread, bool x86, std::string* text) {
   for (size_t i = 0; i < thread.frames.size(); ++i) {
     const FrameReport& frame = thread.frames[i];
     char head[64];
-    std::snprintf(head, sizeof head, "  %3zu  %s  %-7s  ", i, Hex16(frame.frame.pc).c_str(),
+    std::snprintf(head, sizeof head, "  %3zu  %s  %-7s  ", i, Address(frame.frame.pc, x86).c_str(),
                   FrameTrustName(frame.frame.trust));
     *text += head + frame.Location();
     if (!frame.file.empty()) *text += "  " + frame.file + (frame.line > 0 ? ":" + std::to_string(frame.line) : "");
@@ -65,6 +75,7 @@ void PrintThread(const ThreadReport& thread, std::string* text) {
 std::string RenderText(const std::string& path, const DumpFile& file, const DumpAnalysis& analysis,
                        const FaultLogJoin* join) {
   const minidump::Minidump& dump = file.dump;
+  const bool x86 = dump.IsX86();
   std::string text = "dump: " + path + "\n";
   if (dump.system) {
     const minidump::SystemInfo& system = *dump.system;
@@ -74,8 +85,8 @@ std::string RenderText(const std::string& path, const DumpFile& file, const Dump
   uint32_t pid = file.ProcessId();
   text += "process: " + (pid != 0 ? std::to_string(pid) : std::string("unknown")) + "\n";
   if (dump.exception) {
-    text += "exception: " + ExceptionText(*dump.exception) + "\n";
-    text += "  at " + Hex16(dump.exception->address);
+    text += "exception: " + ExceptionText(dump) + "\n";
+    text += "  at " + Address(dump.exception->address, x86);
     if (const minidump::Module* module = dump.ModuleAt(dump.exception->address))
       text += " (" + module->FileName() + "+" + HexText(dump.exception->address - module->base) + ")";
     text += "\n";
@@ -87,12 +98,12 @@ std::string RenderText(const std::string& path, const DumpFile& file, const Dump
     if (!thread.walked) continue;
     bool faulting = static_cast<int>(i) == analysis.crashingThread;
     text += std::string(faulting ? "faulting thread " : "thread ") + std::to_string(thread.id) + ":\n";
-    PrintThread(thread, &text);
+    PrintThread(thread, x86, &text);
   }
   text += "modules:\n";
   for (const minidump::Module& module : dump.modules) {
     std::string version = ModuleVersion(module);
-    text += "  " + Hex16(module.base) + "-" + Hex16(module.end()) + "  " + module.FileName() +
+    text += "  " + Address(module.base, x86) + "-" + Address(module.end(), x86) + "  " + module.FileName() +
             (version.empty() ? "" : "  " + version) + "\n";
   }
   if (join != nullptr) {
@@ -111,6 +122,11 @@ std::string RenderText(const std::string& path, const DumpFile& file, const Dump
       text += "last records of the process:\n";
       for (const std::string& record : join->processRecords) text += "  " + record + "\n";
     }
+  }
+  if (!dump.notes.empty() || !analysis.notes.empty()) {
+    text += "notes:\n";
+    for (const std::string& note : dump.notes) text += "  " + note + "\n";
+    for (const std::string& note : analysis.notes) text += "  " + note + "\n";
   }
   if (!dump.problems.empty()) {
     text += "problems:\n";
