@@ -7,9 +7,9 @@
 #include "crash/dump_once.h"
 #include "crash/exception_codes.h"
 #include "crash/fault_files.h"
+#include "crash/fault_log_sink.h"
 #include "crash/fault_paths.h"
 #include "crash/fault_writer_thread.h"
-#include "log/process_log_record.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void LogLastRecord(const FaultNote& note, bool wroteDump) {
              dump[0] == L'\0' ? L"no dump" : wroteDump ? L"dump: " : L"dump of an earlier fault: ",
              dump);
   record[kRecordUnits - 1] = L'\0';
-  TryLogToProcessLog(record, note.threadId, kLogWaitMs);
+  WriteFaultRecord(record, note.threadId, kLogWaitMs);
 }
 
 // The dump thread's work for one fault.

@@ -13,11 +13,11 @@
 #include "base/library_folder.h"
 #include "base/text_convert.h"
 #include "base/wide_string.h"
+#include "crash/fault_log_sink.h"
 #include "fileio/file_system.h"
 #include "log/fallback_log_folder.h"
 #include "log/file_ex.h"
 #include "log/log_file_impl.h"
-#include "log/process_log_record.h"
 #include "log/shared_engines.h"
 #include "qk_log.h"
 #include "startup/library_startup.h"
@@ -86,12 +86,20 @@ int FormatWide(wchar_t* out, size_t count, const wchar_t* format, va_list args) 
   return _vsnwprintf(out, count, format, args);
 }
 
-// The engine the open process log writes through (the engines of one file
-// are shared), or none.
+// The fault handlers' last record: through the engine, never waiting for a
+// log the faulting thread holds.
+bool TryLogToProcessLog(const wchar_t* text, DWORD holder, DWORD waitMs) {
+  LogFileImpl* engine = g_processEngine.load();
+  return engine != nullptr && engine->TryLog(text, holder, waitMs);
+}
+
+// Holds the engine the open process log writes through (the engines of one
+// file are shared) for the fault handlers.
 void HoldProcessEngine(const LogFile& log) {
   if (!log.IsOpen()) return;
   try {
     g_processEngine = AcquireEngine(g_logPath, 0, 0, 0);
+    SetFaultRecordWriter(TryLogToProcessLog);
   } catch (const std::bad_alloc&) {
   }
 }
@@ -182,8 +190,3 @@ QK_API void QKLogEx(const QKWChar* format, ...) {
 }
 
 }  // extern "C"
-
-bool TryLogToProcessLog(const wchar_t* text, DWORD holder, DWORD waitMs) {
-  LogFileImpl* engine = g_processEngine.load();
-  return engine != nullptr && engine->TryLog(text, holder, waitMs);
-}
