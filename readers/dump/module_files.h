@@ -1,8 +1,12 @@
-// ModuleFiles: the PE files of a dump's modules, looked for in folders the
-// user names (--modules). A file is taken for a module when its name matches
-// the module's file name (ignoring case) and its size of image and time stamp
+// ModuleFiles: the PE files of a dump's modules, looked for in symbol stores
+// (--symbols, symbol_store.h: by name and code id) and in folders the user
+// names (--modules). A file is taken for a module when its name matches the
+// module's file name (ignoring case), it is a whole PE file, and its size of
+// image and time stamp (and its CodeView record, when the dump holds one)
 // match the dump's module record; anything else would unwind with the wrong
-// tables. Each file is read at most once.
+// tables. With the file comes its split debug file (.gnu_debuglink), looked
+// for beside it and in the stores, taken only when its CRC-32 is the one the
+// link names. Each file is read at most once.
 #pragma once
 
 #include <filesystem>
@@ -16,7 +20,8 @@
 
 class ModuleFiles {
  public:
-  explicit ModuleFiles(std::vector<std::filesystem::path> folders);
+  explicit ModuleFiles(std::vector<std::filesystem::path> folders,
+                       std::vector<std::filesystem::path> stores = {});
 
   // The module's image, or null when no matching file is at hand.
   const PeImage* Image(const minidump::Module& module);
@@ -25,16 +30,29 @@ class ModuleFiles {
   // Why a file of the module's name was not taken ("size of image differs"),
   // empty when it was taken or none was found.
   std::string Mismatch(const minidump::Module& module);
+  // The module's checked debug file, empty when none is at hand.
+  std::filesystem::path DebugPath(const minidump::Module& module);
+  // Why the module's file came without its debug file (missing, of another
+  // build), empty when it came with it or links to none.
+  std::string DebugNote(const minidump::Module& module);
 
  private:
   struct Entry {
     std::filesystem::path path;
     std::unique_ptr<PeImage> image;
     std::string mismatch;
+    std::filesystem::path debugPath;
+    std::string debugNote;
   };
   Entry& Find(const minidump::Module& module);
+  bool FindInStores(const minidump::Module& module, Entry* entry);
+  void FindInFolders(const minidump::Module& module, Entry* entry);
+  // Takes the file for the module when it is the module's build; else notes why not.
+  bool Take(const std::filesystem::path& file, const minidump::Module& module, Entry* entry);
+  void FindDebugFile(const minidump::Module& module, Entry* entry);
 
   std::vector<std::filesystem::path> folders_;
+  std::vector<std::filesystem::path> stores_;
   std::map<std::string, std::filesystem::path> byName_;  // lower-case file name -> first file found
   bool listed_ = false;
   std::map<uint64_t, Entry> byBase_;

@@ -2,14 +2,17 @@
 // process log, sets SEHExceptionFilter as the unhandled-exception filter,
 // logs from two threads and then faults on the second one inside
 // Outer -> Middle -> Inner, in the way its argument names:
-//   null_write | unmapped_read | divide_by_zero | illegal_instruction
+//   null_write | unmapped_read | divide_by_zero | illegal_instruction |
+//   in_library (QKLogEx given "%s" and a pointer to an unmapped page: the
+//   fault is inside the C runtime, called from QK_Log.dll)
 // "report" faults as null_write does, in a log folder that shows what a
 // report of it must: the banner (systemInfo on), a record over several
 // lines, non-BMP text, text that is markup, a memory status line, a second
 // process started while this one holds the log (it writes the pid sibling
 // Log.<pid>.txt; the host runs itself as "sibling" for it), and a rotation.
 // Built with -g; the three functions are exported so that export names can
-// name them too. It prints what a test needs to check the dump against:
+// name them too. A second build (FAULT_HOST_SECOND_BUILD, for the symbol
+// store's tests) calls Inner from another line of Middle. It prints what a test needs to check the dump against:
 // "worker_thread=<id>", "main_thread=<id>", "fault_address=<hex>".
 #include <windows.h>
 
@@ -24,7 +27,7 @@ namespace {
 
 const QKWChar* Text(const wchar_t* text) { return reinterpret_cast<const QKWChar*>(text); }
 
-enum class Kind { kNullWrite, kUnmappedRead, kDivideByZero, kIllegalInstruction };
+enum class Kind { kNullWrite, kUnmappedRead, kDivideByZero, kIllegalInstruction, kInLibrary };
 
 Kind g_kind;
 int* volatile g_null = nullptr;
@@ -46,12 +49,18 @@ extern "C" __declspec(dllexport) __attribute__((noinline)) int Inner(int value) 
     case Kind::kUnmappedRead: value += *g_unmapped; break;
     case Kind::kDivideByZero: value /= g_zero; break;
     case Kind::kIllegalInstruction: asm volatile("ud2"); break;
+    case Kind::kInLibrary: QKLogEx(Text(L"%s"), const_cast<const int*>(g_unmapped)); break;
   }
   return value + 1;
 }
 
 extern "C" __declspec(dllexport) __attribute__((noinline)) int Middle(int value) {
-  int result = Inner(value * 3);
+#ifndef FAULT_HOST_SECOND_BUILD
+  int result = Inner(value * 3);  // the first build's call
+#else
+  g_sink = value;
+  int result = Inner(value * 3 + 1);  // the second build's call
+#endif
   g_sink = result;  // keeps the call from being a tail call
   return result + 2;
 }
@@ -116,7 +125,8 @@ bool ParseKind(const char* text, Kind* kind) {
   const Named kKinds[] = {{"null_write", Kind::kNullWrite},
                           {"unmapped_read", Kind::kUnmappedRead},
                           {"divide_by_zero", Kind::kDivideByZero},
-                          {"illegal_instruction", Kind::kIllegalInstruction}};
+                          {"illegal_instruction", Kind::kIllegalInstruction},
+                          {"in_library", Kind::kInLibrary}};
   for (const Named& named : kKinds) {
     if (std::strcmp(text, named.name) == 0) {
       *kind = named.kind;
@@ -133,16 +143,17 @@ int main(int argc, char** argv) {
   const bool report = argc == 2 && std::strcmp(argv[1], "report") == 0;
   if (report) g_kind = Kind::kNullWrite;
   if (argc != 2 || (!report && !ParseKind(argv[1], &g_kind))) {
-    std::fprintf(stderr, "usage: fault_host null_write|unmapped_read|divide_by_zero|illegal_instruction|report\n");
+    std::fprintf(stderr,
+                 "usage: fault_host null_write|unmapped_read|divide_by_zero|illegal_instruction|in_library|report\n");
     return 2;
   }
   // A page that was mapped and is no longer: reading it must fault.
   void* page = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   VirtualFree(page, 0, MEM_RELEASE);
   g_unmapped = static_cast<volatile int*>(page);
-  uintptr_t faultAddress = g_kind == Kind::kNullWrite      ? 0
-                           : g_kind == Kind::kUnmappedRead ? reinterpret_cast<uintptr_t>(page)
-                                                           : 0;
+  uintptr_t faultAddress = g_kind == Kind::kUnmappedRead || g_kind == Kind::kInLibrary
+                               ? reinterpret_cast<uintptr_t>(page)
+                               : 0;
   SetErrorMode(SEM_NOGPFAULTERRORBOX);
   QKLogInit(nullptr, report ? 1 : 0, 0, 1);
   if (report && !WriteReportRecords()) {
