@@ -6,13 +6,20 @@
 #   (-Wl,--output-def) go into QK_Log.def, and llvm-dlltool, when present,
 #   makes the MSVC-format import library QK_Log.lib from it. C++-decorated
 #   names are left out: no other toolchain could bind them.
-# Run with -DBINARY= -DOBJCOPY= -DSTRIP=ON|OFF [-DLINKER_DEF= -DDEF= -DLIB= -DDLLTOOL=].
+# objcopy writes the stripped binary's time stamp (part of its code id): the
+# time of the step, or SOURCE_DATE_EPOCH when given.
+# Run with -DBINARY= -DOBJCOPY= -DSTRIP=ON|OFF [-DSOURCE_DATE_EPOCH=]
+#   [-DLINKER_DEF= -DDEF= -DLIB= -DDLLTOOL=].
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${err}")
   endif()
 endfunction()
+
+if(SOURCE_DATE_EPOCH)
+  set(ENV{SOURCE_DATE_EPOCH} ${SOURCE_DATE_EPOCH})
+endif()
 
 if(STRIP)
   get_filename_component(binary_dir ${BINARY} DIRECTORY)

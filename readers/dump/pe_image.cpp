@@ -31,6 +31,10 @@ PeImage::PeImage(std::vector<uint8_t> file) : file_(std::move(file)), bytes_(fil
   bytes_.U32(header + 8, &symbolsAt);
   bytes_.U32(header + 12, &symbolCount);
   stringTableAt_ = symbolsAt != 0 ? uint64_t{symbolsAt} + uint64_t{symbolCount} * kSymbolRecordSize : 0;
+  uint32_t stringTableSize = 0;
+  if (stringTableAt_ != 0 && (!bytes_.U32(stringTableAt_, &stringTableSize) ||
+                              !bytes_.Holds(stringTableAt_, stringTableSize)))
+    truncation_ = "the symbol and string tables run past the end of the file";
   for (uint32_t i = 0; i < sectionCount; ++i) {
     uint64_t at = sectionsAt + uint64_t{i} * kSectionHeaderSize;
     if (!bytes_.Holds(at, kSectionHeaderSize)) {

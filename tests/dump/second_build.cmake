@@ -30,7 +30,7 @@ target_link_libraries(QK_Log_second PRIVATE qklog_core qklog_release_debug_info)
 target_link_options(QK_Log_second PRIVATE -static -static-libgcc -static-libstdc++)
 set_target_properties(QK_Log_second PROPERTIES OUTPUT_NAME QK_Log PREFIX "" IMPORT_PREFIX "lib"
   RUNTIME_OUTPUT_DIRECTORY ${second_dir} ARCHIVE_OUTPUT_DIRECTORY ${second_dir})
-qklog_shipped_binary(QK_Log_second)
+qklog_shipped_binary(QK_Log_second POST_LINK_ARGS -DSOURCE_DATE_EPOCH=1700000000)
 
 add_executable(fault_host_second fault_host.cpp)
 target_compile_definitions(fault_host_second PRIVATE FAULT_HOST_SECOND_BUILD)
@@ -39,10 +39,8 @@ target_link_libraries(fault_host_second PRIVATE QK_Log qklog_warnings)
 target_link_options(fault_host_second PRIVATE -static -static-libgcc -static-libstdc++)
 set_target_properties(fault_host_second PROPERTIES OUTPUT_NAME fault_host RUNTIME_OUTPUT_DIRECTORY ${second_dir})
 
-# Two builds linked in the same second would have the same time stamp, and
-# with the same size of image the same code id: the second build's links
-# take a fixed, older time stamp (the linker reads SOURCE_DATE_EPOCH).
-foreach(target QK_Log_second fault_host_second)
-  set_target_properties(${target} PROPERTIES
-    LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;SOURCE_DATE_EPOCH=1700000000")
-endforeach()
+# Two builds made in the same second would have the same time stamp, and
+# with the same size of image the same code id. The second build's are fixed
+# instead: the DLL's is written when it is stripped (objcopy reads
+# SOURCE_DATE_EPOCH), the host's link writes none (0).
+target_link_options(fault_host_second PRIVATE -Wl,--no-insert-timestamp)

@@ -65,22 +65,24 @@ TEST_F(Symbols, AddFilesEachBuildUnderTheIdsDumpShowPrints) {
 
   const std::string dllPath = "QK_Log.dll/" + dll["code_id"].get<std::string>() + "/QK_Log.dll";
   const std::string hostPath = "fault_host.exe/" + host["code_id"].get<std::string>() + "/fault_host.exe";
+  // In byte order: "QK_Log.dll.debug/..." before "QK_Log.dll/...".
   std::vector<std::string> files = StoreFiles(store_);
   ASSERT_EQ(files.size(), 3u) << added.out;
-  EXPECT_EQ(files[0], dllPath);
+  const std::string debugPath = files[0];
   // The DLL has a build id: its debug file is filed by its debug id.
-  EXPECT_EQ(files[1].rfind("QK_Log.dll.debug/", 0), 0u);
-  EXPECT_EQ(files[1].size(), std::string("QK_Log.dll.debug//QK_Log.dll.debug").size() + 33);
+  EXPECT_EQ(debugPath.rfind("QK_Log.dll.debug/", 0), 0u);
+  EXPECT_EQ(debugPath.size(), std::string("QK_Log.dll.debug//QK_Log.dll.debug").size() + 33);
+  EXPECT_EQ(files[1], dllPath);
   EXPECT_EQ(files[2], hostPath);
   EXPECT_EQ(qktest::ReadBytes(store_ / dllPath), qktest::ReadBytes(BuildFile(kFirst, "QK_Log.dll")));
-  EXPECT_EQ(qktest::ReadBytes(store_ / files[1]), qktest::ReadBytes(BuildFile(kFirst, "QK_Log.dll.debug")));
+  EXPECT_EQ(qktest::ReadBytes(store_ / debugPath), qktest::ReadBytes(BuildFile(kFirst, "QK_Log.dll.debug")));
   EXPECT_NE(added.out.find("stored " + dllPath + "\n"), std::string::npos) << added.out;
 
   auto listed = qktest::RunQklog({"symbols", "list", Arg(store_)});
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
-  EXPECT_EQ(listed.out, dllPath + "  " + std::to_string(fs::file_size(store_ / dllPath)) + " bytes\n" + files[1] +
-                            "  " + std::to_string(fs::file_size(store_ / files[1])) + " bytes\n" + hostPath + "  " +
-                            std::to_string(fs::file_size(store_ / hostPath)) + " bytes\n");
+  std::string expected;
+  for (const std::string& file : files) expected += file + "  " + std::to_string(fs::file_size(store_ / file)) + " bytes\n";
+  EXPECT_EQ(listed.out, expected);
 
   // The same files again: nothing changes, and says so.
   fs::file_time_type written = fs::last_write_time(store_ / dllPath);
