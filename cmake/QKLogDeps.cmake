@@ -23,6 +23,8 @@ if(WIN32 OR QKLOG_FUZZ)
   target_compile_definitions(tinyxml PUBLIC TIXML_USE_STL)
   target_include_directories(tinyxml SYSTEM PUBLIC ${tinyxml_dir})
   target_compile_options(tinyxml PRIVATE -w)
+  # Inside the DLL: its frames get file and line from QK_Log.dll.debug too.
+  target_link_libraries(tinyxml PRIVATE qklog_release_debug_info)
   set_target_properties(tinyxml PROPERTIES POSITION_INDEPENDENT_CODE ON)
 else()
   find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)

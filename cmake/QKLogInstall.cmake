@@ -28,6 +28,10 @@ install(FILES ${QKLOG_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${QKLOG_MSVC_LIB} DESTINATION ${CMAKE_INSTALL_LIBDIR} OPTIONAL)
 if(QKLOG_STRIP_DLL)
   install(FILES $<TARGET_FILE:QK_Log>.debug DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The release step: a dump of this release can only be named with this
+  # build's DLL and debug file, so both go into the symbol store, with the
+  # editor's own binaries of the same release.
+  install(CODE "message(STATUS \"Keep this release's symbols: qklog symbols add STORE \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/QK_Log.dll <the editor's EXE and DLL files> (QK_Log.dll.debug is filed with the DLL)\")")
 endif()
 # The cross toolchain file consumers configure with, beside the package files.
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake

@@ -22,7 +22,6 @@ constexpr uint32_t kExceptionStreamSize = 168;
 constexpr uint32_t kSystemInfoSize = 56;
 constexpr uint32_t kMaxExceptionParameters = 15;
 constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
-constexpr uint32_t kCodeViewRsds = 0x53445352;  // "RSDS"
 constexpr uint32_t kCodeViewNb10 = 0x3031424E;  // "NB10"
 constexpr uint16_t kArchitectureX86 = 0, kArchitectureAmd64 = 9;
 // A module name longer than this is not a path any system writes.
@@ -297,7 +296,7 @@ void Reader::ModuleList(ByteView bytes) {
       if (cv.size() >= 4) {
         module.codeViewSignature = cv.U32At(0);
         uint64_t nameAt = 0;
-        if (module.codeViewSignature == kCodeViewRsds && cv.size() >= 24) {
+        if (module.codeViewSignature == kCodeViewRsdsSignature && cv.size() >= 24) {
           std::copy(cv.data() + 4, cv.data() + 20, module.pdbGuid);
           module.pdbAge = cv.U32At(20);
           nameAt = 24;

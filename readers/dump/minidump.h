@@ -35,6 +35,9 @@ enum StreamType : uint32_t {
   kMiscInfoStream = 15,
 };
 
+// The CodeView record of a module built with a PDB or a linker build id: "RSDS".
+constexpr uint32_t kCodeViewRsdsSignature = 0x53445352;
+
 struct StreamEntry {
   uint32_t type = 0;
   uint32_t size = 0;
@@ -83,7 +86,7 @@ struct Module {
   std::string name;  // full path as the dump gives it, UTF-8
   bool hasVersion = false;
   uint16_t version[4] = {};  // file version from the fixed version info
-  uint32_t codeViewSignature = 0;  // 0 when there is no CodeView record
+  uint32_t codeViewSignature = 0;  // 0 when there is no CodeView record; kCodeViewRsdsSignature
   std::string pdbName;             // RSDS/NB10 PDB name
   uint8_t pdbGuid[16] = {};        // RSDS
   uint32_t pdbAge = 0;

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "dump/debug_file_match.h"
+#include "dump/file_bytes.h"
+#include "dump/module_ids.h"
+#include "dump/pe_debug_info.h"
+#include "dump/symbol_store.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// No PE file of a module is larger; a bigger file is not read whole.
-constexpr uintmax_t kMaxImageFile = uintmax_t{1} << 31;
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -26,23 +27,75 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-bool ReadWhole(const fs::path& path, std::vector<uint8_t>* bytes) {
-  std::error_code ec;
-  uintmax_t size = fs::file_size(path, ec);
-  if (ec || size > kMaxImageFile) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 }  // namespace
 
-ModuleFiles::ModuleFiles(std::vector<fs::path> folders) : folders_(std::move(folders)) {}
+ModuleFiles::ModuleFiles(std::vector<fs::path> folders, std::vector<fs::path> stores)
+    : folders_(std::move(folders)), stores_(std::move(stores)) {}
 
 ModuleFiles::Entry& ModuleFiles::Find(const minidump::Module& module) {
   auto known = byBase_.find(module.base);
   if (known != byBase_.end()) return known->second;
+  Entry& entry = byBase_[module.base];
+  entry.name = module.FileName();
+  if (!FindInStores(module, &entry)) FindInFolders(module, &entry);
+  if (entry.image) FindDebugFile(module, &entry);
+  return entry;
+}
+
+bool ModuleFiles::Take(const fs::path& file, const minidump::Module& module, Entry* entry) {
+  std::vector<uint8_t> bytes;
+  std::string why;
+  std::unique_ptr<PeImage> image;
+  if (!ReadFileBytes(file, &bytes)) {
+    why = "cannot be read";
+  } else {
+    image = std::make_unique<PeImage>(std::move(bytes));
+    PeDebugInfo info = ReadPeDebugInfo(*image);
+    if (!image->valid()) {
+      why = "not a PE file";
+    } else if (!image->truncation().empty()) {
+      why = "a truncated PE file (" + image->truncation() + ")";
+    } else if (image->sizeOfImage() != module.size) {
+      why = "size of image differs from the dump's (" + Hex(image->sizeOfImage()) + ", the dump " +
+            Hex(module.size) + ")";
+    } else if (image->timeStamp() != module.timeStamp) {
+      why = "time stamp differs from the dump's (" + Hex(image->timeStamp()) + ", the dump " +
+            Hex(module.timeStamp) + ")";
+    } else if (!ModuleDebugId(module).empty() && info.hasCodeView && info.DebugIdText() != ModuleDebugId(module)) {
+      why = "its debug id " + info.DebugIdText() + " differs from the dump's " + ModuleDebugId(module);
+    }
+  }
+  if (!why.empty()) {
+    if (!entry->mismatch.empty()) entry->mismatch += "; ";
+    entry->mismatch += file.u8string() + ": " + why;
+    return false;
+  }
+  entry->path = file;
+  entry->image = std::move(image);
+  entry->mismatch.clear();
+  return true;
+}
+
+bool ModuleFiles::FindInStores(const minidump::Module& module, Entry* entry) {
+  const std::string codeId = ModuleCodeId(module);
+  for (const fs::path& store : stores_) {
+    fs::path file = symstore::FindImage(store, module.FileName(), codeId);
+    if (!file.empty() && Take(file, module, entry)) return true;
+    if (file.empty()) {
+      // Only a store that holds other builds of the module says why it was no help.
+      std::vector<std::string> ids = symstore::StoredIds(store, module.FileName());
+      if (ids.empty()) continue;
+      std::string held;
+      for (const std::string& id : ids) held += (held.empty() ? "" : ", ") + id;
+      if (!entry->mismatch.empty()) entry->mismatch += "; ";
+      entry->mismatch += store.u8string() + ": no " + module.FileName() + " of code id " + codeId +
+                         " (the store holds it as " + held + ": other builds)";
+    }
+  }
+  return false;
+}
+
+void ModuleFiles::FindInFolders(const minidump::Module& module, Entry* entry) {
   if (!listed_) {
     listed_ = true;
     for (const fs::path& folder : folders_) {
@@ -54,39 +107,43 @@ ModuleFiles::Entry& ModuleFiles::Find(const minidump::Module& module) {
       }
     }
   }
-  Entry& entry = byBase_[module.base];
-  entry.name = module.FileName();
   auto files = byName_.find(Lower(module.FileName()));
-  if (files == byName_.end()) return entry;
+  if (files == byName_.end()) return;
   // A refused file must not hide a matching one in a later folder.
-  for (const fs::path& path : files->second) {
-    std::string refusal;
-    std::vector<uint8_t> bytes;
-    std::unique_ptr<PeImage> image;
-    if (!ReadWhole(path, &bytes)) {
-      refusal = "cannot be read";
-    } else if (image = std::make_unique<PeImage>(std::move(bytes)); !image->valid()) {
-      refusal = "not a PE file";
-    } else if (image->sizeOfImage() != module.size) {
-      refusal = "size of image differs from the dump's (" + Hex(image->sizeOfImage()) + ", the dump " +
-                Hex(module.size) + ")";
-    } else if (image->timeStamp() != module.timeStamp) {
-      refusal = "time stamp differs from the dump's (" + Hex(image->timeStamp()) + ", the dump " +
-                Hex(module.timeStamp) + ")";
-    } else {
-      entry.path = path;
-      entry.image = std::move(image);
-      entry.mismatch.clear();
-      return entry;
-    }
-    entry.mismatch += (entry.mismatch.empty() ? "" : "; ") + path.u8string() + ": " + refusal;
+  for (const fs::path& file : files->second)
+    if (Take(file, module, entry)) return;
+}
+
+void ModuleFiles::FindDebugFile(const minidump::Module& module, Entry* entry) {
+  PeDebugInfo info = ReadPeDebugInfo(*entry->image);
+  if (!info.hasDebugLink) return;
+  // Beside the file first (a build's folder, or the store's code id folder), then the stores.
+  std::vector<fs::path> candidates = {entry->path.parent_path() / fs::u8path(info.debugLink)};
+  for (const fs::path& store : stores_) {
+    candidates.push_back(symstore::FindDebugFile(store, info.debugLink, info.DebugIdText(), module.FileName(),
+                                                 ModuleCodeId(module)));
   }
-  return entry;
+  std::string firstMismatch;
+  for (const fs::path& candidate : candidates) {
+    std::error_code ec;
+    if (candidate.empty() || !fs::exists(candidate, ec)) continue;
+    std::string mismatch = DebugFileMismatch(candidate, info);
+    if (mismatch.empty()) {
+      entry->debugPath = candidate;
+      return;
+    }
+    if (firstMismatch.empty()) firstMismatch = mismatch;
+  }
+  entry->debugNote = !firstMismatch.empty() ? firstMismatch
+                                            : info.debugLink + " is neither beside " + entry->path.u8string() +
+                                                  (stores_.empty() ? std::string() : " nor in the stores");
 }
 
 const PeImage* ModuleFiles::Image(const minidump::Module& module) { return Find(module).image.get(); }
 fs::path ModuleFiles::Path(const minidump::Module& module) { return Find(module).path; }
 std::string ModuleFiles::Mismatch(const minidump::Module& module) { return Find(module).mismatch; }
+fs::path ModuleFiles::DebugPath(const minidump::Module& module) { return Find(module).debugPath; }
+std::string ModuleFiles::DebugNote(const minidump::Module& module) { return Find(module).debugNote; }
 
 std::vector<std::string> ModuleFiles::Refusals() const {
   std::vector<std::string> refusals;

@@ -1,9 +1,14 @@
-// ModuleFiles: the PE files of a dump's modules, looked for in folders the
-// user names (--modules). A file is taken for a module when its name matches
-// the module's file name (ignoring case) and its size of image and time stamp
+// ModuleFiles: the PE files of a dump's modules, looked for in symbol stores
+// (--symbols, symbol_store.h: by name and code id) and in folders the user
+// names (--modules). A file is taken for a module when its name matches the
+// module's file name (ignoring case), it is a whole PE file, and its size of
+// image and time stamp (and its CodeView record, when the dump holds one)
 // match the dump's module record; anything else would unwind with the wrong
 // tables. When several folders hold a file of that name, each is tried in
-// the order of the folders until one matches. Each file is read at most once.
+// the order of the folders until one matches. With the file comes its split
+// debug file (.gnu_debuglink), looked for beside it and in the stores, taken
+// only when its CRC-32 is the one the link names. Each file is read at most
+// once.
 #pragma once
 
 #include <filesystem>
@@ -17,7 +22,8 @@
 
 class ModuleFiles {
  public:
-  explicit ModuleFiles(std::vector<std::filesystem::path> folders);
+  explicit ModuleFiles(std::vector<std::filesystem::path> folders,
+                       std::vector<std::filesystem::path> stores = {});
 
   // The module's image, or null when no matching file is at hand.
   const PeImage* Image(const minidump::Module& module);
@@ -31,6 +37,11 @@ class ModuleFiles {
   // reasons: "host.exe: <path>: time stamp differs from the dump's", in
   // base order.
   std::vector<std::string> Refusals() const;
+  // The module's checked debug file, empty when none is at hand.
+  std::filesystem::path DebugPath(const minidump::Module& module);
+  // Why the module's file came without its debug file (missing, of another
+  // build), empty when it came with it or links to none.
+  std::string DebugNote(const minidump::Module& module);
 
  private:
   struct Entry {
@@ -38,10 +49,18 @@ class ModuleFiles {
     std::filesystem::path path;
     std::unique_ptr<PeImage> image;
     std::string mismatch;
+    std::filesystem::path debugPath;
+    std::string debugNote;
   };
   Entry& Find(const minidump::Module& module);
+  bool FindInStores(const minidump::Module& module, Entry* entry);
+  void FindInFolders(const minidump::Module& module, Entry* entry);
+  // Takes the file for the module when it is the module's build; else notes why not.
+  bool Take(const std::filesystem::path& file, const minidump::Module& module, Entry* entry);
+  void FindDebugFile(const minidump::Module& module, Entry* entry);
 
   std::vector<std::filesystem::path> folders_;
+  std::vector<std::filesystem::path> stores_;
   // lower-case file name -> the files of that name, in the order of the folders
   std::map<std::string, std::vector<std::filesystem::path>> byName_;
   bool listed_ = false;

@@ -10,6 +10,8 @@ constexpr uint32_t kSectionHeaderSize = 40;
 constexpr uint32_t kRuntimeFunctionSize = 12;
 constexpr uint32_t kExecutable = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
 constexpr size_t kMaxExportName = 4096;
+constexpr uint32_t kSymbolRecordSize = 18;  // a COFF symbol; the string table follows them
+constexpr size_t kMaxSectionName = 256;
 
 }  // namespace
 
@@ -25,25 +27,69 @@ PeImage::PeImage(std::vector<uint8_t> file) : file_(std::move(file)), bytes_(fil
       (magic != kPe32PlusMagic && magic != kPe32Magic) || !bytes_.U32(optional + 56, &sizeOfImage_))
     return;
   pe32Plus_ = magic == kPe32PlusMagic;
-  // PE32 has a 32-bit image base and a base of data: its directories start 16 bytes earlier.
-  uint64_t directoriesAt = optional + (pe32Plus_ ? 112 : 96);
   uint64_t sectionsAt = optional + optionalSize;
+  uint32_t symbolsAt = 0, symbolCount = 0;
+  bytes_.U32(header + 8, &symbolsAt);
+  bytes_.U32(header + 12, &symbolCount);
+  stringTableAt_ = symbolsAt != 0 ? uint64_t{symbolsAt} + uint64_t{symbolCount} * kSymbolRecordSize : 0;
+  uint32_t stringTableSize = 0;
+  if (stringTableAt_ != 0 && (!bytes_.U32(stringTableAt_, &stringTableSize) ||
+                              !bytes_.Holds(stringTableAt_, stringTableSize)))
+    truncation_ = "the symbol and string tables run past the end of the file";
   for (uint32_t i = 0; i < sectionCount; ++i) {
     uint64_t at = sectionsAt + uint64_t{i} * kSectionHeaderSize;
-    if (!bytes_.Holds(at, kSectionHeaderSize)) break;
-    sections_.push_back({bytes_.U32At(at + 12), bytes_.U32At(at + 8), bytes_.U32At(at + 20),
-                         bytes_.U32At(at + 16), bytes_.U32At(at + 36)});
+    if (!bytes_.Holds(at, kSectionHeaderSize)) {
+      truncation_ = "the section table ends past the end of the file";
+      break;
+    }
+    Section section{bytes_.U32At(at + 12), bytes_.U32At(at + 8), bytes_.U32At(at + 20),
+                    bytes_.U32At(at + 16), bytes_.U32At(at + 36), SectionName(at)};
+    if (truncation_.empty() && section.fileSize != 0 && !bytes_.Holds(section.fileOffset, section.fileSize))
+      truncation_ = "section " + section.name + "'s data runs past the end of the file (" +
+                    std::to_string(bytes_.size()) + " bytes)";
+    sections_.push_back(std::move(section));
   }
   valid_ = true;
-  uint32_t directories = 0;
-  if (!bytes_.U32(directoriesAt - 4, &directories)) return;
-  auto directory = [&](uint32_t index, uint32_t* rva, uint32_t* size) {
-    uint64_t at = directoriesAt + 8 * uint64_t{index};
-    return index < directories && at + 8 <= sectionsAt && bytes_.U32(at, rva) && bytes_.U32(at + 4, size);
-  };
+  // PE32 has a 32-bit image base and a base of data: its directories start 16 bytes earlier.
+  directoriesAt_ = optional + (pe32Plus_ ? 112 : 96);
+  if (!bytes_.U32(directoriesAt_ - 4, &directoryCount_)) return;
+  // Only the directories that lie before the section table are the header's.
+  uint64_t room = sectionsAt > directoriesAt_ ? (sectionsAt - directoriesAt_) / 8 : 0;
+  if (directoryCount_ > room) directoryCount_ = static_cast<uint32_t>(room);
   uint32_t rva = 0, size = 0;
-  if (pe32Plus_ && directory(kExceptionDirectory, &rva, &size)) ReadFunctionTable(rva, size);
-  if (directory(kExportDirectory, &rva, &size)) ReadExports(rva, size);
+  if (pe32Plus_ && DataDirectory(kExceptionDirectory, &rva, &size)) ReadFunctionTable(rva, size);
+  if (DataDirectory(kExportDirectory, &rva, &size)) ReadExports(rva, size);
+}
+
+std::string PeImage::SectionName(uint64_t headerAt) const {
+  const char* raw = reinterpret_cast<const char*>(bytes_.data() + headerAt);
+  std::string name(raw, std::find(raw, raw + 8, '\0'));
+  // "/123": the name lies at offset 123 of the string table.
+  if (name.size() < 2 || name[0] != '/' || stringTableAt_ == 0) return name;
+  uint64_t offset = 0;
+  for (size_t i = 1; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return name;
+    offset = offset * 10 + static_cast<uint64_t>(name[i] - '0');
+  }
+  if (!bytes_.Holds(stringTableAt_ + offset, 1)) return name;
+  const char* start = reinterpret_cast<const char*>(bytes_.data() + stringTableAt_ + offset);
+  size_t room = std::min<uint64_t>(bytes_.size() - (stringTableAt_ + offset), kMaxSectionName);
+  const char* end = std::find(start, start + room, '\0');
+  return end == start + room ? name : std::string(start, end);
+}
+
+bool PeImage::DataDirectory(uint32_t index, uint32_t* rva, uint32_t* size) const {
+  uint64_t at = directoriesAt_ + 8 * uint64_t{index};
+  return index < directoryCount_ && bytes_.U32(at, rva) && bytes_.U32(at + 4, size);
+}
+
+ByteView PeImage::SectionNamed(const std::string& name) const {
+  for (const Section& section : sections_) {
+    if (section.name != name) continue;
+    if (section.fileOffset > bytes_.size()) return ByteView();
+    return bytes_.Sub(section.fileOffset, std::min<uint64_t>(section.fileSize, bytes_.size() - section.fileOffset));
+  }
+  return ByteView();
 }
 
 const PeImage::Section* PeImage::SectionAt(uint32_t rva) const {

@@ -2,7 +2,9 @@
 // process log, sets SEHExceptionFilter as the unhandled-exception filter,
 // logs from two threads and then faults on the second one inside
 // Outer -> Middle -> Inner, in the way its argument names:
-//   null_write | unmapped_read | divide_by_zero | illegal_instruction
+//   null_write | unmapped_read | divide_by_zero | illegal_instruction |
+//   in_library (QKLogEx given "%s" and a pointer to an unmapped page: the
+//   fault is inside the C runtime, called from QK_Log.dll)
 // With "installed" after the kind it calls QKInstallFaultHandlers first.
 // The kinds only those handlers catch install them always:
 //   stack_overflow (Outer -> Middle -> Recurse without end), uncaught_exception
@@ -18,7 +20,8 @@
 // process started while this one holds the log (it writes the pid sibling
 // Log.<pid>.txt; the host runs itself as "sibling" for it), and a rotation.
 // Built with -g; the three functions are exported so that export names can
-// name them too. It prints what a test needs to check the dump against:
+// name them too. A second build (FAULT_HOST_SECOND_BUILD, for the symbol
+// store's tests) calls Inner from another line of Middle. It prints what a test needs to check the dump against:
 // "worker_thread=<id>", "main_thread=<id>", "fault_address=<hex>".
 #include <windows.h>
 
@@ -40,6 +43,7 @@ enum class Kind {
   kUnmappedRead,
   kDivideByZero,
   kIllegalInstruction,
+  kInLibrary,
   kStackOverflow,
   kUncaughtException,
   kAbort,
@@ -87,6 +91,7 @@ extern "C" __declspec(dllexport) __attribute__((noinline)) int Inner(int value) 
     case Kind::kUnmappedRead: value += *g_unmapped; break;
     case Kind::kDivideByZero: value /= g_zero; break;
     case Kind::kIllegalInstruction: asm volatile("ud2"); break;
+    case Kind::kInLibrary: QKLogEx(Text(L"%s"), const_cast<const int*>(g_unmapped)); break;
     case Kind::kUncaughtException: throw std::runtime_error("thrown by Inner");
     case Kind::kAbort: std::abort();
     case Kind::kPureVirtual: {
@@ -109,7 +114,12 @@ extern "C" __declspec(dllexport) __attribute__((noinline)) int Recurse(int depth
 }
 
 extern "C" __declspec(dllexport) __attribute__((noinline)) int Middle(int value) {
-  int result = g_kind == Kind::kStackOverflow ? Recurse(value) : Inner(value * 3);
+#ifndef FAULT_HOST_SECOND_BUILD
+  int result = g_kind == Kind::kStackOverflow ? Recurse(value) : Inner(value * 3);  // the first build's call
+#else
+  g_sink = value;
+  int result = g_kind == Kind::kStackOverflow ? Recurse(value) : Inner(value * 3 + 1);  // the second build's call
+#endif
   g_sink = result;  // keeps the call from being a tail call
   return result + 2;
 }
@@ -196,6 +206,7 @@ bool ParseScenario(int argc, char** argv, Scenario* scenario) {
                           {"unmapped_read", Kind::kUnmappedRead, false, false, false},
                           {"divide_by_zero", Kind::kDivideByZero, false, false, false},
                           {"illegal_instruction", Kind::kIllegalInstruction, false, false, false},
+                          {"in_library", Kind::kInLibrary, false, false, false},
                           {"report", Kind::kNullWrite, false, false, false},
                           {"stack_overflow", Kind::kStackOverflow, true, false, false},
                           {"uncaught_exception", Kind::kUncaughtException, true, false, false},
@@ -223,7 +234,7 @@ int main(int argc, char** argv) {
   Scenario scenario;
   if (!ParseScenario(argc, argv, &scenario)) {
     std::fprintf(stderr,
-                 "usage: fault_host null_write|unmapped_read|divide_by_zero|illegal_instruction|report|"
+                 "usage: fault_host null_write|unmapped_read|divide_by_zero|illegal_instruction|in_library|report|"
                  "stack_overflow|uncaught_exception|abort|pure_virtual|invalid_parameter|two_threads|"
                  "busy_log [installed]\n");
     return 2;
@@ -233,9 +244,9 @@ int main(int argc, char** argv) {
   void* page = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   VirtualFree(page, 0, MEM_RELEASE);
   g_unmapped = static_cast<volatile int*>(page);
-  uintptr_t faultAddress = g_kind == Kind::kNullWrite      ? 0
-                           : g_kind == Kind::kUnmappedRead ? reinterpret_cast<uintptr_t>(page)
-                                                           : 0;
+  uintptr_t faultAddress = g_kind == Kind::kUnmappedRead || g_kind == Kind::kInLibrary
+                               ? reinterpret_cast<uintptr_t>(page)
+                               : 0;
   SetErrorMode(SEM_NOGPFAULTERRORBOX);
   QKLogInit(nullptr, report ? 1 : 0, 0, 1);
   if (report && !WriteReportRecords()) {

@@ -3,20 +3,23 @@
 # per fault kind, in parallel, each in a folder of its own with a copy of
 # QK_Log.dll, and leaves Log/ with the process log, FaultReport.txt and the
 # dump. What the host printed (its thread ids, the fault address) is kept in
-# host.out beside it.
-#   make_fault_dumps.sh <emulator> <fault_host.exe> <QK_Log.dll> <output folder>
+# host.out beside it. The folder is also the build's folder: the DLL's debug
+# file is copied beside it.
+#   make_fault_dumps.sh <emulator> <fault_host.exe> <QK_Log.dll> <output folder> [kind...]
 set -euo pipefail
 emulator=$1 host=$2 dll=$3 out=$4
+shift 4
 # "report": a null write in a folder made for qklog report's tests (two
 # processes, a rotation, a memory status line; see fault_host.cpp). The
 # kinds after it run with QKInstallFaultHandlers (tests/crash reads them);
 # "<kind>_installed" is <kind> run with "installed", and two_threads runs
 # without the handlers, two_threads_installed with them.
-kinds=(null_write unmapped_read divide_by_zero illegal_instruction report
+kinds=(null_write unmapped_read divide_by_zero illegal_instruction in_library report
        stack_overflow uncaught_exception abort pure_virtual invalid_parameter
        two_threads two_threads_installed busy_log
        null_write_installed unmapped_read_installed divide_by_zero_installed
        illegal_instruction_installed)
+if [ $# -gt 0 ]; then kinds=("$@"); fi
 # Each run ends by its fault within this bound, or the kind fails. A dump
 # under Wine takes seconds alone and minutes when many are written at once:
 # at most this many hosts run together.
@@ -30,6 +33,7 @@ for kind in "${kinds[@]}"; do
   rm -rf "$dir"
   mkdir -p "$dir"
   cp "$host" "$dll" "$dir/"
+  if [ -f "$dll.debug" ]; then cp "$dll.debug" "$dir/"; fi
   # The host ends by its fault (a non-zero status); Wine's debugger adds its
   # own report of it to the output.
   args=("$kind")

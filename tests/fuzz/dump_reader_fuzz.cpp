@@ -2,18 +2,22 @@
 // little-endian length, that many bytes of a PE image (served as the file of
 // every module, so that its unwind tables steer the walk), then the dump.
 // Checks: the walk stays within its bounds and every caller frame's stack
-// pointer lies above its callee's.
+// pointer lies above its callee's; the image's debug information (CodeView
+// record, debug link) reads within its bytes and never names a folder.
 // Seeds: real fault dumps of the test host, trimmed to the faulting thread,
 // 1 KiB of its stack and four modules, with and without the host's image
-// trimmed to its headers, .pdata, .xdata and .edata; and whole dumps other
-// writers made (x86, padded lists, macOS, a fast fail, a damaged one; their
-// sources in corpus/dump_reader/SOURCES.md).
+// trimmed to its headers, .pdata, .xdata and .edata; one with a small image
+// made for it that holds a CodeView record and a .gnu_debuglink section named
+// through the COFF string table, as MinGW's linker and objcopy write them;
+// and whole dumps other writers made (x86, padded lists, macOS, a fast fail,
+// a damaged one; their sources in corpus/dump_reader/SOURCES.md).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "dump/dump_analysis.h"
 #include "dump/minidump.h"
+#include "dump/pe_debug_info.h"
 #include "dump/pe_image.h"
 #include "dump/stack_walk.h"
 #include "fuzz_check.h"
@@ -32,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t imageSize = data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
   if (imageSize > size - 4) imageSize = static_cast<uint32_t>(size - 4);
   PeImage image(std::vector<uint8_t>(data + 4, data + 4 + imageSize));
+  PeDebugInfo info = ReadPeDebugInfo(image);
+  if (info.hasDebugLink) FUZZ_CHECK(info.debugLink.find_first_of("/\\") == std::string::npos);
+  if (info.hasCodeView) FUZZ_CHECK(!info.DebugIdText().empty());
   // The dump gets a buffer of its own, exactly its size, so that a read past
   // its end is seen by the sanitizers.
   std::vector<uint8_t> bytes(data + 4 + imageSize, data + size);

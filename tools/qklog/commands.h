@@ -19,3 +19,5 @@ int XmlCheckCommand(const Args& args);
 int DumpShowCommand(const Args& args);
 int DumpListCommand(const Args& args);
 int ReportCommand(const Args& args);
+int SymbolsAddCommand(const Args& args);
+int SymbolsListCommand(const Args& args);

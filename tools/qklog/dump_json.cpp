@@ -4,6 +4,7 @@
 
 #include "dump/access_detail.h"
 #include "dump/exception_names.h"
+#include "dump/module_ids.h"
 #include "dump/system_text.h"
 
 using nlohmann::json;
@@ -35,7 +36,8 @@ json Lines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::string RenderDumpJson(const DumpFile& file, const DumpAnalysis& analysis, const FaultLogJoin* join) {
+std::string RenderDumpJson(const DumpFile& file, const DumpAnalysis& analysis, const FaultLogJoin* join,
+                           ModuleFiles* files) {
   const minidump::Minidump& dump = file.dump;
   json doc = json::object();
   doc["status"] = dump.problems.empty() ? "OK" : "DAMAGED";
@@ -70,10 +72,20 @@ std::string RenderDumpJson(const DumpFile& file, const DumpAnalysis& analysis, c
   doc["threads"] = threads;
   json modules = json::array();
   for (const minidump::Module& module : dump.modules) {
+    bool loaded = files->Image(module) != nullptr;
+    std::string problem = loaded ? files->DebugNote(module) : files->Mismatch(module);
     modules.push_back({{"base_addr", HexText(module.base)},
                        {"end_addr", HexText(module.end())},
                        {"filename", module.FileName()},
-                       {"version", TextOrNull(ModuleVersion(module))}});
+                       {"code_id", ModuleCodeId(module)},
+                       {"version", TextOrNull(ModuleVersion(module))},
+                       {"debug_file", TextOrNull(ModuleDebugFile(module))},
+                       {"debug_id", TextOrNull(ModuleDebugId(module))},
+                       {"loaded_symbols", loaded},
+                       {"missing_symbols", !loaded},
+                       {"files", {{"image", TextOrNull(files->Path(module).u8string())},
+                                  {"debug", TextOrNull(files->DebugPath(module).u8string())},
+                                  {"problem", TextOrNull(problem)}}}});
   }
   doc["modules"] = modules;
   if (join != nullptr && join->joined) {

@@ -4,8 +4,11 @@
 // system_info {os, os_ver, cpu_arch, cpu_info, cpu_count}, thread_count,
 // threads[] {frame_count, frames[] {frame, trust, offset, module,
 // module_offset, function, function_offset, file, line}}, modules[]
-// {base_addr, end_addr, filename, version}; addresses are hex strings,
-// unknown values null. Our additions: thread_id on every thread, log
+// {base_addr, end_addr, filename, code_id, version, debug_file, debug_id,
+// loaded_symbols, missing_symbols}; addresses are hex strings, unknown values
+// null. Our additions: files {image, debug, problem} on every module (the
+// files read for it from --modules and --symbols, or why none or no debug
+// file was taken), thread_id on every thread, log
 // {fault_report, banner, thread_records, process_records} (null when the dump
 // lies in no log folder), problems[] (what could not be read) and notes[]
 // (what was read past: module files refused, memory stored twice, ...).
@@ -14,8 +17,10 @@
 #include <string>
 
 #include "dump/dump_analysis.h"
+#include "dump/module_files.h"
 #include "dump_file.h"
 #include "join/dump_log_join.h"
 
 // The whole document, ending in a line end. `join` may be null.
-std::string RenderDumpJson(const DumpFile& file, const DumpAnalysis& analysis, const FaultLogJoin* join);
+std::string RenderDumpJson(const DumpFile& file, const DumpAnalysis& analysis, const FaultLogJoin* join,
+                           ModuleFiles* files);

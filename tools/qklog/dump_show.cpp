@@ -7,6 +7,8 @@
 #include "dump/access_detail.h"
 #include "dump/dump_analysis.h"
 #include "dump/exception_names.h"
+#include "dump/module_ids.h"
+#include "dump/symbol_store.h"
 #include "dump/system_text.h"
 #include "dump_file.h"
 #include "dump_json.h"
@@ -17,11 +19,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: qklog dump show [--json] [--modules DIR]... [--all-threads] FILE.dmp\n"
+    "usage: qklog dump show [--json] [--symbols STORE]... [--modules DIR]... [--all-threads] FILE.dmp\n"
     "A minidump that SEHExceptionFilter (or another writer) wrote, x86-64 or x86:\n"
     "the system, the exception (for an access violation also read/write/execute\n"
     "and the address), the faulting thread's stack, walked from the exception's\n"
-    "context, and the modules.\n"
+    "context, and the modules with their code ids (and debug ids where the dump\n"
+    "holds a CodeView record).\n"
+    "  --symbols STORE a symbol store (qklog symbols add): each module's own build,\n"
+    "                  found by name and code id, with its debug file\n"
     "  --modules DIR   folders holding the modules' PE files (EXE, DLL): a file of a\n"
     "                  module's name whose size of image and time stamp match is read\n"
     "                  for its unwind tables (frames marked cfi, else found by stack\n"
@@ -72,8 +77,20 @@ void PrintThread(const ThreadReport& thread, bool x86, std::string* text) {
   *text += "  (" + thread.end + ")\n";
 }
 
+// Which files a module was read from, or why none was taken; nothing for a
+// module no folder or store holds a file of.
+void PrintModuleFiles(const minidump::Module& module, ModuleFiles* files, std::string* text) {
+  if (files->Image(module) != nullptr) {
+    *text += "      file: " + files->Path(module).u8string() + "\n";
+    if (!files->DebugPath(module).empty()) *text += "      debug file: " + files->DebugPath(module).u8string() + "\n";
+    if (!files->DebugNote(module).empty()) *text += "      no debug file: " + files->DebugNote(module) + "\n";
+  } else if (!files->Mismatch(module).empty()) {
+    *text += "      no file taken: " + files->Mismatch(module) + "\n";
+  }
+}
+
 std::string RenderText(const std::string& path, const DumpFile& file, const DumpAnalysis& analysis,
-                       const FaultLogJoin* join) {
+                       const FaultLogJoin* join, ModuleFiles* files) {
   const minidump::Minidump& dump = file.dump;
   const bool x86 = dump.IsX86();
   std::string text = "dump: " + path + "\n";
@@ -104,7 +121,12 @@ std::string RenderText(const std::string& path, const DumpFile& file, const Dump
   for (const minidump::Module& module : dump.modules) {
     std::string version = ModuleVersion(module);
     text += "  " + Address(module.base, x86) + "-" + Address(module.end(), x86) + "  " + module.FileName() +
-            (version.empty() ? "" : "  " + version) + "\n";
+            (version.empty() ? "" : "  " + version) + "  code id " + ModuleCodeId(module);
+    if (!ModuleDebugId(module).empty())
+      text += "  debug id " + ModuleDebugId(module) +
+              (ModuleDebugFile(module).empty() ? "" : " (" + ModuleDebugFile(module) + ")");
+    text += "\n";
+    PrintModuleFiles(module, files, &text);
   }
   if (join != nullptr) {
     text += "fault report: ";
@@ -140,7 +162,8 @@ std::string RenderText(const std::string& path, const DumpFile& file, const Dump
 int DumpShowCommand(const Args& args) {
   CommandLine line;
   int exitCode = kExitOk;
-  if (!StartCommand("dump show", args, {"--modules"}, {"--json", "--all-threads"}, kUsage, &line, &exitCode))
+  if (!StartCommand("dump show", args, {"--modules", "--symbols"}, {"--json", "--all-threads"}, kUsage, &line,
+                    &exitCode))
     return exitCode;
   if (line.positional.size() != 1) {
     ReportError("dump show", "takes one FILE.dmp (see qklog dump show --help)");
@@ -152,7 +175,16 @@ int DumpShowCommand(const Args& args) {
   if (status != kExitOk) return status;
   std::vector<std::filesystem::path> folders;
   for (const std::string& folder : line.All("--modules")) folders.emplace_back(std::filesystem::u8path(folder));
-  ModuleFiles modules(folders);
+  std::vector<std::filesystem::path> stores;
+  for (const std::string& store : line.All("--symbols")) {
+    std::string problem = symstore::CheckStore(std::filesystem::u8path(store), false);
+    if (!problem.empty()) {
+      ReportError(store, problem);
+      return kExitBadInput;
+    }
+    stores.emplace_back(std::filesystem::u8path(store));
+  }
+  ModuleFiles modules(folders, stores);
   bool json = line.Has("--json");
   // The JSON form lists every thread, as minidump-stackwalk does.
   DumpAnalysis analysis = AnalyseDump(file.dump, &modules, json || line.Has("--all-threads"));
@@ -167,8 +199,8 @@ int DumpShowCommand(const Args& args) {
       status = kExitBadInput;
     }
   }
-  Print(json ? RenderDumpJson(file, analysis, joined ? &join : nullptr)
-             : RenderText(path, file, analysis, joined ? &join : nullptr));
+  Print(json ? RenderDumpJson(file, analysis, joined ? &join : nullptr, &modules)
+             : RenderText(path, file, analysis, joined ? &join : nullptr, &modules));
   if (!file.dump.problems.empty()) {
     ReportError(path, "damaged dump: " + file.dump.problems[0] +
                           (file.dump.problems.size() > 1 ? " (and " + std::to_string(file.dump.problems.size() - 1) + " more)" : ""));

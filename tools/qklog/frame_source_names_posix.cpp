@@ -61,7 +61,10 @@ void AddSourceNames(DumpAnalysis* analysis, ModuleFiles* modules) {
   for (ThreadReport& thread : analysis->threads) {
     for (FrameReport& frame : thread.frames) {
       if (frame.frame.module == nullptr) continue;
-      std::string path = modules->Path(*frame.frame.module).string();
+      // The checked debug file itself when there is one: in a store it need
+      // not lie beside its module, where llvm-symbolizer would look for it.
+      std::string path = modules->DebugPath(*frame.frame.module).string();
+      if (path.empty()) path = modules->Path(*frame.frame.module).string();
       if (!path.empty()) byFile[path].push_back(&frame);
     }
   }

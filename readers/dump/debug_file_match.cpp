@@ -1,0 +1,19 @@
+#include "dump/debug_file_match.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "dump/crc32.h"
+#include "dump/file_bytes.h"
+
+std::string DebugFileMismatch(const std::filesystem::path& path, const PeDebugInfo& info) {
+  if (!info.hasDebugLink) return "the module has no debug link";
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, &bytes)) return path.u8string() + ": cannot be read";
+  uint32_t crc = Crc32(0, bytes.data(), bytes.size());
+  if (crc == info.debugLinkCrc) return "";
+  char text[96];
+  std::snprintf(text, sizeof text, ": its CRC-32 %08x is not the %08x its module's debug link names", crc,
+                info.debugLinkCrc);
+  return path.u8string() + text + ": a debug file of another build";
+}
