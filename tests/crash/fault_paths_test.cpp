@@ -49,7 +49,8 @@ std::set<std::wstring> Names(const fs::path& folder) {
 // args: how the host sets the paths ("default", "off_before_init",
 // "off_after_init", "own <dump> <report>"); then faults with an access
 // violation and an integer division by zero, or, for "own" (each dump takes
-// Wine many seconds), an access violation and no fault information at all.
+// Wine many seconds), with no fault information at all and then an access
+// violation.
 QK_SCENARIO(faults_after_init) {
   auto init = ctx.Proc<void (*)(const unsigned short*, int, int, unsigned)>("QKLogInit");
   auto filter = ctx.Proc<LONG (*)(EXCEPTION_POINTERS*)>("SEHExceptionFilter");
@@ -64,10 +65,11 @@ QK_SCENARIO(faults_after_init) {
   qktest::Report("thread", static_cast<long long>(GetCurrentThreadId()));
   LONG results = 0;
   qktest::CapturedFault accessViolation(0xC0000005u);
-  results |= filter(&accessViolation.pointers);
   if (mode == L"own") {
     results |= filter(nullptr);
+    results |= filter(&accessViolation.pointers);
   } else {
+    results |= filter(&accessViolation.pointers);
     qktest::CapturedFault integerDivide(0xC0000094u);
     results |= filter(&integerDivide.pointers);
   }
@@ -101,11 +103,11 @@ TEST(FaultFiles, QKLogInitPutsADumpAndAReportInTheLogFolder) {
   EXPECT_FALSE(IsDatedName(L"FaultReport.txt"));
   EXPECT_FALSE(IsArchiveOf(L"FaultReport.txt", L"Log.txt"));
 
-  // The second fault replaced the first one's dump.
+  // The first fault's dump stays; the second only adds its line.
   qktest::MinidumpFacts dump = qktest::ReadMinidumpFacts(logFolder / dumpName);
   EXPECT_TRUE(dump.whole);
   EXPECT_TRUE(dump.hasException);
-  EXPECT_EQ(dump.exceptionCode, 0xC0000094u);
+  EXPECT_EQ(dump.exceptionCode, 0xC0000005u);
   EXPECT_EQ(std::to_string(dump.exceptionThread), values["thread"]);
   EXPECT_NE(std::find(dump.threads.begin(), dump.threads.end(), dump.exceptionThread),
             dump.threads.end());
@@ -125,13 +127,14 @@ TEST(FaultFiles, TheHostsOwnPathsHoldTheFilesAndQKLogInitKeepsThem) {
   EXPECT_EQ(qktest::ParseReport(result.output)["results"], "0");
 
   EXPECT_EQ(Names(dir / "Log"), std::set<std::wstring>{L"Log.txt"});
-  // The last call had no fault information: a dump of the process without
-  // an exception, and a line for an unknown code.
+  // The first call had no fault information: a dump of the process without
+  // an exception, which the second fault keeps, and a line for an unknown
+  // code.
   qktest::MinidumpFacts facts = qktest::ReadMinidumpFacts(dump);
   EXPECT_TRUE(facts.whole);
   EXPECT_FALSE(facts.hasException);
   EXPECT_FALSE(facts.threads.empty());
-  EXPECT_EQ(ReadText(report), "earlier\r\n" + kAccessViolation + "Unknow code .\r\n");
+  EXPECT_EQ(ReadText(report), "earlier\r\nUnknow code .\r\n" + kAccessViolation);
 }
 
 TEST(FaultFiles, EmptyPathsTurnBothFilesOff) {
