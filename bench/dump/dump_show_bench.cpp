@@ -1,7 +1,9 @@
 // qklog dump show --json against Breakpad's minidump_stackwalk -m on the same
-// real dumps (the fault host's, made by the cross build's tests), both run as
-// processes with their output thrown away, interleaved, best of five.
-// Usage: dump_show_bench [DUMP...]  (default: the cross build's fault dumps)
+// real dumps, both run as processes with their output thrown away,
+// interleaved, best of five: the fault host's dumps (made by the cross
+// build's tests) and the x86-64 dumps other writers made (../shared/dumps
+// beside the checkout), each set with its own ratio.
+// Usage: dump_show_bench [DUMP...]  (default: both sets)
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,20 +14,16 @@
 
 namespace fs = std::filesystem;
 
-int main(int argc, char** argv) {
-  std::vector<std::string> dumps(argv + 1, argv + argc);
-  if (dumps.empty()) {
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(QKLOG_FAULT_DUMPS, ec), end; !ec && it != end; it.increment(ec)) {
-      if (it->path().extension() == ".dmp") dumps.push_back(it->path().string());
-    }
-  }
-  if (dumps.empty()) {
-    std::fprintf(stderr, "no dumps: run the cross build's make_fault_dumps test, or name dumps\n");
-    return 2;
-  }
+namespace {
+
+// Other writers' Windows x86-64 dumps (their sources in ../shared/dumps/SOURCES.md).
+const char* const kRealDumps[] = {"electron__windows.dmp", "google__write_av_non_canonical.dmp",
+                                  "google__tiny-exe-fastfail.dmp"};
+
+void RunSet(const char* title, std::vector<std::string> dumps) {
+  if (dumps.empty()) return;
   std::sort(dumps.begin(), dumps.end());
-  std::printf("dump_show_bench: %zu dumps\n", dumps.size());
+  std::printf("%s: %zu dumps\n", title, dumps.size());
   double ours = 0, breakpad = 0;
   for (const std::string& dump : dumps) {
     double oursBest = 1e300, breakpadBest = 1e300;
@@ -39,5 +37,31 @@ int main(int argc, char** argv) {
     breakpad += breakpadBest;
   }
   bench::PrintRatio("qklog dump show --json / minidump_stackwalk -m (speed)", breakpad / ours, 1.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> named(argv + 1, argv + argc);
+  if (!named.empty()) {
+    RunSet("dump_show_bench", named);
+    return 0;
+  }
+  std::vector<std::string> faultDumps, realDumps;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(QKLOG_FAULT_DUMPS, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == ".dmp") faultDumps.push_back(it->path().string());
+  }
+  for (const char* name : kRealDumps) {
+    fs::path path = fs::path(QKLOG_REAL_DUMPS) / name;
+    if (fs::exists(path, ec)) realDumps.push_back(path.string());
+  }
+  if (faultDumps.empty() && realDumps.empty()) {
+    std::fprintf(stderr, "no dumps: run the cross build's make_fault_dumps test, or name dumps\n");
+    return 2;
+  }
+  if (faultDumps.empty()) std::fprintf(stderr, "no fault host dumps: run the cross build's make_fault_dumps test\n");
+  RunSet("dump_show_bench, the fault host's dumps", faultDumps);
+  RunSet("dump_show_bench, other writers' x86-64 dumps", realDumps);
   return 0;
 }

@@ -2,6 +2,8 @@
 // Wine (tests/dump/make_fault_dumps.sh), natively and as qklog.exe: the
 // walked stack with its names, the join with the process log, the JSON form,
 // and damaged dumps.
+// Then the real dumps other writers made (../shared/dumps): x86, padded
+// lists, macOS, a fast fail, a damaged one.
 // Also covers dump_show.cpp, dump_list.cpp, dump_json.cpp, dump_log_join.cpp, dump_file.cpp
 #include <gtest/gtest.h>
 
@@ -211,6 +213,159 @@ TEST_F(DumpShow, DamagedDumpsGiveExitTwoAndAReason) {
   auto listed = qktest::RunQklog({"dump", "list", Arg(dir.path())});
   EXPECT_EQ(listed.exitCode, 2);
   EXPECT_NE(listed.out.find("(damaged)"), std::string::npos) << listed.out;
+}
+
+// A module file found but refused is named with the reason, and does not
+// hide a matching file of the same name in a later --modules folder.
+TEST_F(DumpShow, RefusedModuleFileIsNamedAndALaterMatchIsTaken) {
+  const std::string kind = "null_write";
+  qktest::TempDir stale;
+  std::vector<uint8_t> host = dumptest::ReadFile(dumptest::FaultDumpFolder(kind) / "fault_host.exe");
+  ASSERT_GT(host.size(), 0x100u);
+  uint32_t peAt = host[0x3C] | host[0x3D] << 8 | host[0x3E] << 16 | static_cast<uint32_t>(host[0x3F]) << 24;
+  ASSERT_LT(peAt + 12, host.size());
+  host[peAt + 8] ^= 0xFF;  // the time stamp of an older build
+  qktest::WriteBytes(stale / "fault_host.exe", host);
+  const std::string worker = dumptest::HostValue(kind, "worker_thread");
+  const fs::path dump = dumptest::FaultDump(kind);
+
+  auto both = qktest::RunQklog({"dump", "show", "--modules", Arg(stale.path()), "--modules",
+                                Arg(dumptest::FaultDumpFolder(kind)), Arg(dump)});
+  ASSERT_EQ(both.exitCode, 0) << both.err;
+  std::vector<std::string> frames = Section(both.out, "faulting thread " + worker + ":");
+  ASSERT_GE(frames.size(), 3u) << both.out;
+  EXPECT_NE(frames[1].find("cfi      fault_host.exe!Middle+0x"), std::string::npos) << frames[1];
+  EXPECT_EQ(both.out.find("module file not taken"), std::string::npos) << both.out;
+
+  auto staleOnly = qktest::RunQklog({"dump", "show", "--modules", Arg(stale.path()), Arg(dump)});
+  ASSERT_EQ(staleOnly.exitCode, 0) << staleOnly.err;
+  std::vector<std::string> notes = Section(staleOnly.out, "notes:");
+  ASSERT_EQ(notes.size(), 1u) << staleOnly.out;
+  EXPECT_EQ(notes[0].rfind("module file not taken, its frames found by scanning: fault_host.exe: ", 0), 0u) << notes[0];
+  EXPECT_NE(notes[0].find("fault_host.exe: time stamp differs from the dump's"), std::string::npos) << notes[0];
+  EXPECT_EQ(staleOnly.out.find(" cfi "), std::string::npos) << staleOnly.out;
+}
+
+// Memory the writer stored twice (Wine stores 256 bytes around each
+// thread's instruction pointer) is noted, and the dump is read with exit 0.
+TEST(DumpCommands, RepeatedMemoryIsNotedNotDamage) {
+  dumptest::DumpBuilder builder;
+  uint32_t context = builder.Data(dumptest::Context(0x401000, 0x10000));
+  uint32_t code = builder.Data(std::vector<uint8_t>(256, 0xCC));
+  std::vector<uint8_t> threads, memory;
+  dumptest::AppendU32(&threads, 2);
+  for (uint32_t id : {7u, 8u}) {
+    size_t at = threads.size();
+    threads.resize(at + 48, 0);
+    dumptest::PutU32(&threads, at, id);
+    dumptest::PutU32(&threads, at + 40, 0x4d0);
+    dumptest::PutU32(&threads, at + 44, context);
+  }
+  dumptest::AppendU32(&memory, 2);
+  for (int i = 0; i < 2; ++i) {
+    dumptest::AppendU64(&memory, 0x400f80);
+    dumptest::AppendU32(&memory, 256);
+    dumptest::AppendU32(&memory, code);
+  }
+  builder.Stream(3, threads);
+  builder.Stream(5, memory);
+  qktest::TempDir dir;
+  qktest::WriteBytes(dir / "idle.dmp", builder.Build());
+  auto result = qktest::RunQklog({"dump", "show", Arg(dir / "idle.dmp")});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Section(result.out, "notes:"),
+            std::vector<std::string>{"1 memory range stored again (same start and size); the first of each is kept"})
+      << result.out;
+  EXPECT_EQ(result.out.find("problems:"), std::string::npos) << result.out;
+}
+
+// The real dumps of other writers, before this reader knew them and now.
+// Before: the x86 dump "damaged" (no x86 context) and frameless, the macOS
+// dump garbage ("platform 33025", a thread index past the count), the fast
+// fail "code 0xc0000409", module handles taken for return addresses, the
+// fuzzed shell an empty report with exit 0.
+struct RealDumpCase {
+  const char* file;
+  int exitCode;
+  const char* system;     // start of the system line's text
+  const char* exception;  // the exception line's text
+  const char* frame0;     // the faulting thread's first frame, from its location on
+  size_t minFrames;
+  const char* note;       // part of a note, "" for none
+  const char* problem;    // part of the reason on stderr, "" for none
+};
+
+const RealDumpCase kRealDumps[] = {
+    {"electron__windows.dmp", 0, "Windows NT 10.0.14393, amd64",
+     "EXCEPTION_ACCESS_VIOLATION (0xc0000005): write at 0x0", "electron.exe+0xe8da4", 16, "", ""},
+    {"google__write_av_non_canonical.dmp", 0, "Windows NT 10.0.19042, amd64",
+     "EXCEPTION_ACCESS_VIOLATION (0xc0000005): read at 0xffffffffffffffff", "crash.exe+0x1331", 10, "", ""},
+    {"google__tiny-exe-fastfail.dmp", 0, "Windows NT 10.0.19042, amd64",
+     "EXCEPTION_STACK_BUFFER_OVERRUN (0xc0000409): FAST_FAIL_FATAL_APP_EXIT", "tiny.exe+0x1af42", 22, "", ""},
+    {"google__minidump2.dmp", 0, "Windows NT 5.1.2600 Service Pack 2, x86",
+     "EXCEPTION_ACCESS_VIOLATION (0xc0000005): write at 0x45", "test_app.exe+0x429e", 4,
+     "x86 modules carry no unwind tables", ""},
+    {"getsentry__crash_macos.dmp", 0, "Mac OS X 10.12.6 16G29, amd64",
+     "EXC_BAD_ACCESS (0x1): KERN_INVALID_ADDRESS at 0x45", "crash_macos+0x13a1", 9, "", ""},
+    {"rust-minidump__invalid-record-count.dmp", 2, "", "none in the dump", "", 0, "",
+     "damaged dump: no thread list stream"},
+};
+
+TEST(DumpRealDumps, EachIsReadAsWhatItIs) {
+  for (const RealDumpCase& c : kRealDumps) {
+    SCOPED_TRACE(c.file);
+    fs::path path = dumptest::RealDump(c.file);
+    ASSERT_TRUE(fs::exists(path)) << path << ": the real dumps lie in ../shared/dumps beside the checkout";
+    auto result = qktest::RunQklog({"dump", "show", "--all-threads", Arg(path)});
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    if (*c.problem != '\0') {
+      EXPECT_NE(result.err.find(c.problem), std::string::npos) << result.err;
+    } else {
+      EXPECT_EQ(result.out.find("problems:"), std::string::npos) << result.out;
+    }
+    if (*c.system != '\0') {
+      EXPECT_NE(result.out.find("system: " + std::string(c.system)), std::string::npos) << result.out;
+    }
+    EXPECT_NE(result.out.find("exception: " + std::string(c.exception) + "\n"), std::string::npos) << result.out;
+    std::vector<std::string> frames;
+    for (const std::string& line : OutputLines(result.out)) {
+      if (line.rfind("faulting thread ", 0) == 0) frames = Section(result.out, line);
+    }
+    if (c.minFrames > 0) {
+      EXPECT_GE(frames.size(), c.minFrames + 1) << result.out;  // the frames and the reason the walk ended
+    }
+    if (*c.frame0 != '\0') {
+      ASSERT_FALSE(frames.empty()) << result.out;
+      EXPECT_EQ(frames[0].substr(frames[0].size() - std::string(c.frame0).size()), c.frame0) << frames[0];
+    }
+    // A module's base is no return address: no frame at module+0x0.
+    EXPECT_EQ(result.out.find("+0x0\n"), std::string::npos) << result.out;
+    std::vector<std::string> notes = Section(result.out, "notes:");
+    bool noted = false;
+    for (const std::string& note : notes) noted |= *c.note != '\0' && note.find(c.note) != std::string::npos;
+    EXPECT_EQ(noted, *c.note != '\0') << result.out;
+  }
+}
+
+TEST(DumpRealDumps, ListedWithOnlyTheDamagedOneSoMarked) {
+  qktest::TempDir dir;
+  for (const RealDumpCase& c : kRealDumps) fs::copy_file(dumptest::RealDump(c.file), dir / c.file);
+  auto result = qktest::RunQklog({"dump", "list", Arg(dir.path())});
+  EXPECT_EQ(result.exitCode, 2);
+  const char* expected[][2] = {
+      {"EXCEPTION_ACCESS_VIOLATION  electron.exe+0xe8da4  electron__windows.dmp", ""},
+      {"EXC_BAD_ACCESS / KERN_INVALID_ADDRESS  crash_macos+0x13a1  getsentry__crash_macos.dmp", ""},
+      {"EXCEPTION_ACCESS_VIOLATION  test_app.exe+0x429e  google__minidump2.dmp", ""},
+      {"EXCEPTION_STACK_BUFFER_OVERRUN / FAST_FAIL_FATAL_APP_EXIT  tiny.exe+0x1af42  google__tiny-exe-fastfail.dmp", ""},
+      {"EXCEPTION_ACCESS_VIOLATION  crash.exe+0x1331  google__write_av_non_canonical.dmp", ""},
+      {"no exception  -  rust-minidump__invalid-record-count.dmp", "  (damaged)"},
+  };
+  std::vector<std::string> lines = OutputLines(result.out);
+  ASSERT_EQ(lines.size(), 6u) << result.out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string tail = std::string(expected[i][0]) + expected[i][1];
+    EXPECT_EQ(lines[i].substr(lines[i].size() - std::min(lines[i].size(), tail.size())), tail) << lines[i];
+  }
 }
 
 // log cat --json names the dump's process for its part of the log only: a
