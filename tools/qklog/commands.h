@@ -19,3 +19,4 @@ int XmlCheckCommand(const Args& args);
 int DumpShowCommand(const Args& args);
 int DumpListCommand(const Args& args);
 int ReportCommand(const Args& args);
+int TriageCommand(const Args& args);

@@ -24,6 +24,7 @@ const char kUsage[] =
     "  dump show FILE.dmp     a fault dump: exception, walked stack, modules, the log before it\n"
     "  dump list FOLDER       the fault dumps of a folder, one line each\n"
     "  report [-o FILE] PATH  one HTML page about a Log folder: timeline, machine, faults\n"
+    "  triage INBOX...        many uploads' crashes grouped by signature (table, page, JSON)\n"
     "Every command takes --help. Exit: 0 success, 1 not found or no match,\n"
     "2 bad usage or unreadable input.\n";
 
@@ -40,6 +41,7 @@ const Command kCommands[] = {
     {"md5", nullptr, Md5Command},       {"base64", nullptr, Base64Command},
     {"xml", "check", XmlCheckCommand},  {"dump", "show", DumpShowCommand},
     {"dump", "list", DumpListCommand},  {"report", nullptr, ReportCommand},
+    {"triage", nullptr, TriageCommand},
 };
 
 int Run(int argc, char** argv) {
