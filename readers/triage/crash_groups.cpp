@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 const char* const kCorrelationAttributes[] = {"adapter", "adapter_device", "os", "os_version",
                                               "memory_mb", "editor_version", "qklog_version"};
@@ -52,7 +53,13 @@ void CrashGroups::Add(const CrashRecord& crash) {
   ++group.editorVersions[crash.editorVersion];
   ++group.qklogVersions[crash.qklogVersion];
   group.examples.emplace(crash.editorVersion, CrashExample{crash.upload, crash.dump});
-  for (const std::string& record : crash.lastRecords) ++building.records[record];
+  // Each text once per crash: the count says how many crashes logged it last.
+  std::set<std::string> texts(crash.lastRecords.begin(), crash.lastRecords.end());
+  for (const std::string& text : texts) {
+    auto it = building.records.find(text);
+    if (it != building.records.end()) ++it->second;
+    else if (building.records.size() < kGroupRecordsCounted) building.records.emplace(text, 1);
+  }
   for (size_t i = 0; i < kCorrelationAttributeCount; ++i) {
     std::string value = CrashAttribute(crash, i);
     if (value.empty()) continue;

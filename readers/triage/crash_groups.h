@@ -50,7 +50,7 @@ struct CrashGroup {
   std::map<std::string, uint64_t> editorVersions;  // "" for none
   std::map<std::string, uint64_t> qklogVersions;
   std::vector<Correlation> correlations;           // over-represented values, strongest first
-  std::vector<CountedText> lastRecords;            // most frequent first
+  std::vector<CountedText> lastRecords;            // by the crashes that logged each, most first
   std::map<std::string, CrashExample> examples;    // by editor version
   std::string protoSignature;                      // of the first crash
 };
@@ -61,6 +61,9 @@ constexpr double kCorrelationMargin = 0.10;
 // ... and at most this many are shown; as many masked records per group.
 constexpr size_t kGroupCorrelations = 8;
 constexpr size_t kGroupRecords = 10;
+// Distinct masked records counted per group; later new texts are not counted,
+// so that a group's memory stays bounded.
+constexpr size_t kGroupRecordsCounted = 1000;
 
 class CrashGroups {
  public:
