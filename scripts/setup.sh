@@ -48,6 +48,9 @@ test_packages=(
   libspdlog-dev
   libfmt-dev
   libssl-dev
+  libzip-dev  # qklog triage reads zip uploads in place
+  clickhouse-server  # the triage tests load JSON Lines into a two-shard table (run on loopback, then stopped)
+  clickhouse-client
   ffmpeg  # ASF media made at test time
   jq  # reads qklog log cat --json
   bsdutils  # script: a pseudo-terminal for qklog's progress line

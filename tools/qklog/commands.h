@@ -21,3 +21,4 @@ int DumpListCommand(const Args& args);
 int ReportCommand(const Args& args);
 int SymbolsAddCommand(const Args& args);
 int SymbolsListCommand(const Args& args);
+int TriageCommand(const Args& args);

@@ -26,6 +26,7 @@ const char kUsage[] =
     "  report [-o FILE] PATH  one HTML page about a Log folder: timeline, machine, faults\n"
     "  symbols add STORE FILE...  files PE files and their debug files in a symbol store\n"
     "  symbols list STORE     the files of a symbol store\n"
+    "  triage INBOX...        many uploads' crashes grouped by signature (table, page, JSON)\n"
     "Every command takes --help. Exit: 0 success, 1 not found or no match,\n"
     "2 bad usage or unreadable input.\n";
 
@@ -43,6 +44,7 @@ const Command kCommands[] = {
     {"xml", "check", XmlCheckCommand},  {"dump", "show", DumpShowCommand},
     {"dump", "list", DumpListCommand},  {"report", nullptr, ReportCommand},
     {"symbols", "add", SymbolsAddCommand}, {"symbols", "list", SymbolsListCommand},
+    {"triage", nullptr, TriageCommand},
 };
 
 int Run(int argc, char** argv) {

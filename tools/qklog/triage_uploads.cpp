@@ -1,0 +1,207 @@
+#include "triage_uploads.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <map>
+
+#include "dump/dump_analysis.h"
+#include "dump/system_text.h"
+#include "dump_file.h"
+#include "join/dump_log_join.h"
+#include "frame_source_names.h"
+#include "log/log_flood.h"
+#include "log/log_folder.h"
+#include "log/log_reader.h"
+#include "report/report_model.h"
+#include "triage/crash_signature.h"
+#include "triage/upload.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A log file is streamed; this only bounds the time spent on a huge one.
+constexpr uint64_t kMaxLogFileBytes = uint64_t{1} << 30;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Folder(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string FileName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The logs of one folder of the upload, as GroupLogFiles sees them, with the
+// index of each file among the upload's entries.
+struct FolderLogs {
+  std::vector<LogFiles> logs;
+  std::map<std::string, size_t> indexOf;  // generic path -> entry index
+};
+
+FolderLogs FindFolderLogs(Upload* upload, const std::string& folder) {
+  FolderLogs found;
+  std::vector<LogFolderEntry> entries;
+  const std::vector<UploadEntry>& all = upload->entries();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (Folder(all[i].path) != folder) continue;
+    std::string name = FileName(all[i].path);
+    bool candidate = name.size() >= 4 && Lower(name.substr(name.size() - 4)) == ".txt";
+    // Only .txt files can be logs; reading the head of every file would cost
+    // a zip entry's inflation each.
+    std::string head = candidate && all[i].size >= 2 ? upload->Head(i, 2) : std::string();
+    entries.push_back({name, all[i].size == 0, head == "\xFF\xFE"});
+    found.indexOf[(fs::path(folder) / name).generic_u8string()] = i;
+  }
+  found.logs = GroupLogFiles(fs::path(folder), entries);
+  return found;
+}
+
+// Streams every file of a log through `reader`, in time order; false with
+// *error at the first file that cannot be read (the rest is still read).
+bool ReadLog(Upload* upload, const FolderLogs& folder, const LogFiles& log, LogReader* reader, uint64_t* bytes,
+             std::string* error) {
+  bool whole = true;
+  for (const fs::path& path : log.InTimeOrder()) {
+    auto it = folder.indexOf.find(path.generic_u8string());
+    if (it == folder.indexOf.end()) continue;
+    std::string why;
+    bool read = upload->Read(it->second, kMaxLogFileBytes, [&](const uint8_t* data, size_t size) {
+      reader->Feed(data, size);
+      *bytes += size;
+    }, &why);
+    reader->Finish();
+    if (!read && whole) {
+      *error = path.generic_u8string() + ": " + why;
+      whole = false;
+    }
+  }
+  return whole;
+}
+
+void JoinLog(Upload* upload, const std::string& dumpPath, const DumpFile& file, uint32_t faultThread,
+             CrashRecord* crash, uint64_t* bytes) {
+  FolderLogs folder = FindFolderLogs(upload, Folder(dumpPath));
+  std::set<int64_t> threads = DumpThreads(file, faultThread);
+  const LogFiles* best = nullptr;
+  LogSegment bestSegment;
+  std::string error;
+  for (const LogFiles& log : folder.logs) {
+    ProcessSegmentFinder finder(file.name.startTime, threads);
+    LogReader reader([&finder](const LogEntry& entry) { finder.Add(entry); });
+    ReadLog(upload, folder, log, &reader, bytes, &error);
+    LogSegment segment = finder.Segment();
+    if (segment.matches > bestSegment.matches) {
+      best = &log;
+      bestSegment = segment;
+    }
+  }
+  if (best == nullptr) return;
+  // The second pass keeps the banner of the process and its faulting thread's last records.
+  size_t index = 0;
+  bool bannerRead = false;
+  std::deque<std::string> last;
+  LogReader reader([&](const LogEntry& entry) {
+    if (entry.kind != LogEntryKind::Record && entry.kind != LogEntryKind::Banner) return;
+    size_t at = index++;
+    if (at < bestSegment.begin || at >= bestSegment.end) return;
+    if (entry.kind == LogEntryKind::Banner) {
+      if (!bannerRead) {
+        std::vector<BannerFact> facts;
+        for (const BannerLine& line : ParseBannerLines(entry.text)) facts.push_back({line.first, line.second});
+        crash->machine = MachineFromBanner(facts);
+        bannerRead = true;
+      }
+      return;
+    }
+    if (entry.thread != static_cast<int64_t>(faultThread)) return;
+    last.push_back(MaskRecordText(RecordMessage(entry)));
+    if (last.size() > kCrashLastRecords) last.pop_front();
+  });
+  ReadLog(upload, folder, *best, &reader, bytes, &error);
+  crash->lastRecords.assign(last.begin(), last.end());
+}
+
+std::vector<SignatureFrame> FaultingFrames(const DumpAnalysis& analysis) {
+  std::vector<SignatureFrame> frames;
+  if (analysis.crashingThread < 0) return frames;
+  for (const FrameReport& frame : analysis.threads[static_cast<size_t>(analysis.crashingThread)].frames)
+    frames.push_back({frame.module, frame.function, frame.moduleOffset, frame.frame.pc});
+  return frames;
+}
+
+void ReadModuleVersions(const minidump::Minidump& dump, CrashRecord* crash) {
+  for (const minidump::Module& module : dump.modules) {
+    std::string name = module.FileName();
+    std::string lower = Lower(name);
+    if (crash->editor.empty() && lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".exe") == 0) {
+      crash->editor = name;
+      crash->editorVersion = ModuleVersion(module);
+    } else if (lower == "qk_log.dll" && crash->qklogVersion.empty()) {
+      crash->qklogVersion = ModuleVersion(module);
+    }
+  }
+}
+
+}  // namespace
+
+UploadCrashes ReadUploadCrashes(const fs::path& path, const std::string& name,
+                                const std::vector<fs::path>& moduleFolders) {
+  UploadCrashes result;
+  std::string problem;
+  std::unique_ptr<Upload> upload = OpenUpload(path, &problem);
+  if (!upload) {
+    result.problems.push_back({name, "", problem});
+    return result;
+  }
+  ModuleFiles modules(moduleFolders);
+  const std::vector<UploadEntry>& entries = upload->entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& dumpPath = entries[i].path;
+    if (!IsDumpFileName(fs::u8path(FileName(dumpPath)))) continue;
+    auto skip = [&](const std::string& why) { result.problems.push_back({name, dumpPath, why}); };
+    DumpFile file;
+    std::string error;
+    bool read = upload->Read(i, kTriageMaxDumpBytes, [&file](const uint8_t* data, size_t size) {
+      file.bytes.insert(file.bytes.end(), data, data + size);
+    }, &error);
+    result.bytesRead += file.bytes.size();
+    if (!read) {
+      skip(error);
+      continue;
+    }
+    file.dump = minidump::Parse(ByteView(file.bytes.data(), file.bytes.size()));
+    file.name = ParseDumpName(FileName(dumpPath));
+    if (!file.dump.valid || !file.dump.problems.empty()) {
+      skip("damaged dump: " + (file.dump.problems.empty() ? std::string("not a minidump") : file.dump.problems[0]));
+      continue;
+    }
+    if (!file.dump.exception) {
+      skip("the dump holds no exception");
+      continue;
+    }
+    DumpAnalysis analysis = AnalyseDump(file.dump, &modules, false);
+    AddSourceNames(&analysis, &modules);
+    const minidump::Exception& exception = *file.dump.exception;
+    CrashSignature signature = MakeCrashSignature(FaultingFrames(analysis), true, exception.code);
+    CrashRecord crash;
+    crash.upload = name;
+    crash.dump = dumpPath;
+    crash.signature = signature.signature;
+    crash.protoSignature = signature.protoSignature;
+    crash.exception = DescribeDumpFault(file.dump).what;
+    ReadModuleVersions(file.dump, &crash);
+    crash.dumpTime = UtcTimeText(file.dump.timeStamp);
+    if (file.dump.system) crash.osVersion = OsVersion(*file.dump.system);
+    JoinLog(upload.get(), dumpPath, file, exception.threadId, &crash, &result.bytesRead);
+    result.crashes.push_back(std::move(crash));
+  }
+  return result;
+}
