@@ -11,6 +11,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "dump/symbol_store.h"
 #include "output.h"
 #include "progress_line.h"
 #include "triage/crash_groups.h"
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kUsage[] =
-    "usage: qklog triage [-o PAGE.html] [--json] [--jobs N] [--modules DIR]... INBOX...\n"
+    "usage: qklog triage [-o PAGE.html] [--json] [--jobs N] [--symbols STORE]... [--modules DIR]...\n"
+    "                    INBOX...\n"
     "The crashes of many users' uploads grouped by signature. Each folder or .zip\n"
     "directly in an INBOX is one upload (an INBOX that is itself a zip is one); every\n"
     "dump in it is read, its faulting thread walked and signed (the frames of the\n"
@@ -37,6 +39,7 @@ const char kUsage[] =
     "  --json          instead of the table, JSON Lines: one object per crash, one\n"
     "                  per skipped upload or dump (fields: see docs/triage.md)\n"
     "  --jobs N        uploads read at once (default: one per processor)\n"
+    "  --symbols STORE a symbol store (qklog symbols add): each module's own build\n"
     "  --modules DIR   folders holding the modules' PE files, for unwinding and names\n"
     "Exit: 0 done, 1 no dump found, 2 bad usage or anything skipped.\n";
 
@@ -80,7 +83,8 @@ std::vector<fs::path> ListUploads(const std::vector<std::string>& inboxes, std::
 // Reads uploads on `jobs` threads and hands each one's crashes to `take` in
 // upload order, at most a window of uploads ahead of it: memory holds the
 // crashes of a few uploads, not of the inbox.
-void ReadUploads(const std::vector<fs::path>& uploads, const std::vector<fs::path>& modules, unsigned jobs,
+void ReadUploads(const std::vector<fs::path>& uploads, const std::vector<fs::path>& modules,
+                 const std::vector<fs::path>& stores, unsigned jobs,
                  const std::function<void(size_t, UploadCrashes&&)>& take) {
   const size_t window = static_cast<size_t>(jobs) * 4;
   std::mutex mutex;
@@ -96,7 +100,7 @@ void ReadUploads(const std::vector<fs::path>& uploads, const std::vector<fs::pat
         if (next >= uploads.size()) return;
         index = next++;
       }
-      UploadCrashes crashes = ReadUploadCrashes(uploads[index], uploads[index].u8string(), modules);
+      UploadCrashes crashes = ReadUploadCrashes(uploads[index], uploads[index].u8string(), modules, stores);
       std::lock_guard<std::mutex> lock(mutex);
       done[index] = std::move(crashes);
       changed.notify_all();
@@ -127,7 +131,7 @@ void ReadUploads(const std::vector<fs::path>& uploads, const std::vector<fs::pat
 int TriageCommand(const Args& args) {
   CommandLine line;
   int exitCode = kExitOk;
-  if (!StartCommand("triage", args, {"-o", "--modules", "--jobs"}, {"--json"}, kUsage, &line, &exitCode))
+  if (!StartCommand("triage", args, {"-o", "--modules", "--symbols", "--jobs"}, {"--json"}, kUsage, &line, &exitCode))
     return exitCode;
   if (line.positional.empty()) {
     ReportError("triage", "takes at least one INBOX (see qklog triage --help)");
@@ -145,6 +149,15 @@ int TriageCommand(const Args& args) {
   }
   std::vector<fs::path> modules;
   for (const std::string& folder : line.All("--modules")) modules.push_back(fs::u8path(folder));
+  std::vector<fs::path> stores;
+  for (const std::string& store : line.All("--symbols")) {
+    std::string problem = symstore::CheckStore(fs::u8path(store), false);
+    if (!problem.empty()) {
+      ReportError(store, problem);
+      return kExitBadInput;
+    }
+    stores.push_back(fs::u8path(store));
+  }
   const bool json = line.Has("--json");
 
   TriageSummary summary;
@@ -161,7 +174,7 @@ int TriageCommand(const Args& args) {
   {
     ProgressLine progress("triage", totalBytes, kLargeInboxBytes);
     uint64_t doneBytes = 0;
-    ReadUploads(uploads, modules, jobs, [&](size_t index, UploadCrashes&& crashes) {
+    ReadUploads(uploads, modules, stores, jobs, [&](size_t index, UploadCrashes&& crashes) {
       for (const CrashRecord& crash : crashes.crashes) {
         groups.Add(crash);
         if (json) Print(CrashJsonLine(crash));

@@ -153,7 +153,8 @@ void ReadModuleVersions(const minidump::Minidump& dump, CrashRecord* crash) {
 }  // namespace
 
 UploadCrashes ReadUploadCrashes(const fs::path& path, const std::string& name,
-                                const std::vector<fs::path>& moduleFolders) {
+                                const std::vector<fs::path>& moduleFolders,
+                                const std::vector<fs::path>& symbolStores) {
   UploadCrashes result;
   std::string problem;
   std::unique_ptr<Upload> upload = OpenUpload(path, &problem);
@@ -161,7 +162,7 @@ UploadCrashes ReadUploadCrashes(const fs::path& path, const std::string& name,
     result.problems.push_back({name, "", problem});
     return result;
   }
-  ModuleFiles modules(moduleFolders);
+  ModuleFiles modules(moduleFolders, symbolStores);
   const std::vector<UploadEntry>& entries = upload->entries();
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string& dumpPath = entries[i].path;

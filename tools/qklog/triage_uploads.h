@@ -25,6 +25,8 @@ struct UploadCrashes {
 };
 
 // `name`: how the upload is shown (its path as found in the inbox).
-// `moduleFolders`: --modules. Thread-safe: each call has its own readers.
+// `moduleFolders`: --modules; `symbolStores`: --symbols. Thread-safe: each
+// call has its own readers.
 UploadCrashes ReadUploadCrashes(const std::filesystem::path& upload, const std::string& name,
-                                const std::vector<std::filesystem::path>& moduleFolders);
+                                const std::vector<std::filesystem::path>& moduleFolders,
+                                const std::vector<std::filesystem::path>& symbolStores);
