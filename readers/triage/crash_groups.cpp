@@ -7,19 +7,6 @@
 const char* const kCorrelationAttributes[] = {"adapter", "adapter_device", "os", "os_version",
                                               "memory_mb", "editor_version", "qklog_version"};
 
-namespace {
-
-uint64_t Digest(const std::string& text) {
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
-}
-
-}  // namespace
-
 std::string CrashAttribute(const CrashRecord& crash, size_t attribute) {
   switch (attribute) {
     case 0: return crash.machine.adapter;
@@ -42,9 +29,9 @@ void CrashGroups::Add(const CrashRecord& crash) {
     group.protoSignature = crash.protoSignature;
   }
   ++group.count;
-  building.uploads.insert(Digest(crash.upload));
+  building.uploads.insert(StableDigest(crash.upload));
   std::string machine = crash.machine.Id();
-  if (!machine.empty()) building.machines.insert(Digest(machine));
+  if (!machine.empty()) building.machines.insert(StableDigest(machine));
   if (!crash.dumpTime.empty()) {
     if (group.firstSeen.empty() || crash.dumpTime < group.firstSeen) group.firstSeen = crash.dumpTime;
     if (group.lastSeen.empty() || crash.dumpTime > group.lastSeen) group.lastSeen = crash.dumpTime;

@@ -38,8 +38,9 @@ void ReadAdapter(const std::string& value, MachineFacts* facts) {
   facts->adapterDevice = Trim(bracketed("deviceid"));
 }
 
-// FNV-1a, 64 bits: a stable digest for machine ids, the same on every build.
-uint64_t Digest(const std::string& text) {
+}  // namespace
+
+uint64_t StableDigest(const std::string& text) {
   uint64_t hash = 0xcbf29ce484222325ull;
   for (unsigned char c : text) {
     hash ^= c;
@@ -48,14 +49,12 @@ uint64_t Digest(const std::string& text) {
   return hash;
 }
 
-}  // namespace
-
 std::string MachineFacts::Id() const {
   if (!Known()) return "";
   std::string all = os + '\n' + osBuild + '\n' + cpu + '\n' + adapter + '\n' + adapterDevice + '\n' +
                     std::to_string(memoryMb) + '\n' + screen + '\n' + language;
   char text[20];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Digest(all)));
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(StableDigest(all)));
   return text;
 }
 

@@ -45,6 +45,10 @@ constexpr size_t kCrashLastRecords = 5;
 // "YYYY-MM-DD hh:mm:ss" of seconds since 1970, UTC.
 std::string UtcTimeText(uint32_t seconds);
 
+// FNV-1a, 64 bits: a stable digest (machine ids, distinct uploads), the same
+// on every build.
+uint64_t StableDigest(const std::string& text);
+
 // Reads a banner's "name:\tvalue" lines (ParseBannerLines' pairs) into facts.
 struct BannerFact {
   std::string name, value;
