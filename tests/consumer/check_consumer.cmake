@@ -1,5 +1,5 @@
 # Installs the build into a fresh prefix, builds the consumer project against
-# it with the installed toolchain file and find_package(QK_Log), as the README
+# it with the installed toolchain file and find_package(QK_Log), as docs/using-qk-log.md
 # tells, and runs both consumers under the emulator.
 # Run with -DBUILD_DIR= -DCONSUMER_SOURCE= -DEMULATOR= -DOBJDUMP= -DCXX=.
 set(work ${BUILD_DIR}/consumer-check)
@@ -39,7 +39,7 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${work}/build
     -DCMAKE_EXE_LINKER_FLAGS=-static)
 run(${CMAKE_COMMAND} --build ${work}/build)
 
-# The C++ consumer again from the plain command line the README gives.
+# The C++ consumer again from the plain command line docs/using-qk-log.md gives.
 run(${CXX} -std=c++17 -I${prefix}/include ${CONSUMER_SOURCE}/consumer.cpp
     ${prefix}/lib/libQK_Log.dll.a -static -o ${work}/build/consumer_cmdline.exe)
 

@@ -310,7 +310,7 @@ TEST(XmlRoundTrip, ReadsTheByteFCAsUUmlautInCodePage1252) {
 }
 
 // Files at the border of the two readings. Each row's result is the one
-// qk_xml.h and the README document.
+// qk_xml.h and docs/deviations.md document.
 TEST(XmlRoundTrip, EdgeFilesGiveTheirDocumentedResults) {
   struct Case {
     const char* what;

@@ -31,7 +31,7 @@ const char kUsage[] =
     "  --grep TEXT     records whose text contains TEXT\n"
     "  --follow        keep reading the live file as it grows, across rotations\n"
     "  --json          one JSON object per entry and line: file, kind, time, thread,\n"
-    "                  process, text (see the README)\n"
+    "                  process, text (see docs/qklog.md)\n"
     "With a filter only matching records are printed (no banner or memory lines).\n"
     "Exit: 0 done, 1 no log or no matching record, 2 bad usage or unreadable input.\n";
 
