@@ -1,6 +1,6 @@
 // qklog dump show --json against Breakpad's minidump_stackwalk -m on the same
 // real dumps, both run as processes with their output thrown away,
-// interleaved, best of five: the fault host's dumps (made by the cross
+// interleaved, best of five: the fault host's four dumps (made by the cross
 // build's tests) and the x86-64 dumps other writers made (../shared/dumps
 // beside the checkout), each set with its own ratio.
 // Usage: dump_show_bench [DUMP...]  (default: both sets)
@@ -15,6 +15,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The fault host's four kinds. Its "report" folder is left out: its dump
+// lies beside a 5 MB archive that dump show joins and Breakpad never reads.
+const char* const kFaultKinds[] = {"null_write", "unmapped_read", "divide_by_zero", "illegal_instruction"};
 
 // Other writers' Windows x86-64 dumps (their sources in ../shared/dumps/SOURCES.md).
 const char* const kRealDumps[] = {"electron__windows.dmp", "google__write_av_non_canonical.dmp",
@@ -49,8 +53,11 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> faultDumps, realDumps;
   std::error_code ec;
-  for (fs::recursive_directory_iterator it(QKLOG_FAULT_DUMPS, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() == ".dmp") faultDumps.push_back(it->path().string());
+  for (const char* kind : kFaultKinds) {
+    for (fs::directory_iterator it(fs::path(QKLOG_FAULT_DUMPS) / kind / "Log", ec), end; !ec && it != end;
+         it.increment(ec)) {
+      if (it->path().extension() == ".dmp") faultDumps.push_back(it->path().string());
+    }
   }
   for (const char* name : kRealDumps) {
     fs::path path = fs::path(QKLOG_REAL_DUMPS) / name;
