@@ -4,6 +4,7 @@
 #include <cctype>
 #include <deque>
 #include <map>
+#include <optional>
 
 #include "dump/dump_analysis.h"
 #include "dump/system_text.h"
@@ -86,47 +87,82 @@ bool ReadLog(Upload* upload, const FolderLogs& folder, const LogFiles& log, LogR
   return whole;
 }
 
+// What one pass over a log keeps of the process's part the finder chooses:
+// its first banner and its faulting thread's last records. The finder says
+// where the part begins only once its start record is seen, and the banner
+// just before that record belongs to it, so the last banner before the part
+// is kept until then.
+class SegmentCollector {
+ public:
+  SegmentCollector(const std::string& startTime, std::set<int64_t> threads, uint32_t faultThread)
+      : finder_(startTime, std::move(threads)), faultThread_(faultThread) {}
+
+  void Add(const LogEntry& entry) {
+    if (entry.kind != LogEntryKind::Record && entry.kind != LogEntryKind::Banner) return;
+    const size_t index = count_++;
+    finder_.Add(entry);
+    LogSegment segment = finder_.Segment();
+    // Found and still open: the part ends at the entries read so far.
+    const bool inside = segment.end > 0 && segment.end == count_ && index >= segment.begin;
+    if (entry.kind == LogEntryKind::Banner) {
+      if (segment.end == 0) {
+        before_ = {index, entry.text};
+      } else if (inside && !firstInside_) {
+        firstInside_ = Banner{index, entry.text};
+      }
+      return;
+    }
+    if (inside && entry.thread == static_cast<int64_t>(faultThread_)) {
+      last_.push_back(MaskRecordText(RecordMessage(entry)));
+      if (last_.size() > kCrashLastRecords) last_.pop_front();
+    }
+  }
+
+  LogSegment Segment() const { return finder_.Segment(); }
+
+  // The part's first banner; empty without one.
+  std::string BannerText() const {
+    LogSegment segment = finder_.Segment();
+    if (!before_.text.empty() && before_.index >= segment.begin && before_.index < segment.end) return before_.text;
+    return firstInside_ ? firstInside_->text : std::string();
+  }
+  std::vector<std::string> LastRecords() const { return {last_.begin(), last_.end()}; }
+
+ private:
+  struct Banner {
+    size_t index = 0;
+    std::string text;
+  };
+  ProcessSegmentFinder finder_;
+  uint32_t faultThread_;
+  size_t count_ = 0;
+  Banner before_;
+  std::optional<Banner> firstInside_;
+  std::deque<std::string> last_;
+};
+
+// One pass over each log of the dump's folder; the log whose part holds the
+// most records of the dump's threads is the process's.
 void JoinLog(Upload* upload, const std::string& dumpPath, const DumpFile& file, uint32_t faultThread,
              CrashRecord* crash, uint64_t* bytes) {
   FolderLogs folder = FindFolderLogs(upload, Folder(dumpPath));
   std::set<int64_t> threads = DumpThreads(file, faultThread);
-  const LogFiles* best = nullptr;
-  LogSegment bestSegment;
+  std::optional<SegmentCollector> best;
   std::string error;
   for (const LogFiles& log : folder.logs) {
-    ProcessSegmentFinder finder(file.name.startTime, threads);
-    LogReader reader([&finder](const LogEntry& entry) { finder.Add(entry); });
+    SegmentCollector collector(file.name.startTime, threads, faultThread);
+    LogReader reader([&collector](const LogEntry& entry) { collector.Add(entry); });
     ReadLog(upload, folder, log, &reader, bytes, &error);
-    LogSegment segment = finder.Segment();
-    if (segment.matches > bestSegment.matches) {
-      best = &log;
-      bestSegment = segment;
-    }
+    if (collector.Segment().matches > (best ? best->Segment().matches : 0)) best = std::move(collector);
   }
-  if (best == nullptr) return;
-  // The second pass keeps the banner of the process and its faulting thread's last records.
-  size_t index = 0;
-  bool bannerRead = false;
-  std::deque<std::string> last;
-  LogReader reader([&](const LogEntry& entry) {
-    if (entry.kind != LogEntryKind::Record && entry.kind != LogEntryKind::Banner) return;
-    size_t at = index++;
-    if (at < bestSegment.begin || at >= bestSegment.end) return;
-    if (entry.kind == LogEntryKind::Banner) {
-      if (!bannerRead) {
-        std::vector<BannerFact> facts;
-        for (const BannerLine& line : ParseBannerLines(entry.text)) facts.push_back({line.first, line.second});
-        crash->machine = MachineFromBanner(facts);
-        bannerRead = true;
-      }
-      return;
-    }
-    if (entry.thread != static_cast<int64_t>(faultThread)) return;
-    last.push_back(MaskRecordText(RecordMessage(entry)));
-    if (last.size() > kCrashLastRecords) last.pop_front();
-  });
-  ReadLog(upload, folder, *best, &reader, bytes, &error);
-  crash->lastRecords.assign(last.begin(), last.end());
+  if (!best) return;
+  std::string banner = best->BannerText();
+  if (!banner.empty()) {
+    std::vector<BannerFact> facts;
+    for (const BannerLine& line : ParseBannerLines(banner)) facts.push_back({line.first, line.second});
+    crash->machine = MachineFromBanner(facts);
+  }
+  crash->lastRecords = best->LastRecords();
 }
 
 std::vector<SignatureFrame> FaultingFrames(const DumpAnalysis& analysis) {
