@@ -146,7 +146,7 @@ class SegmentCollector {
 void JoinLog(Upload* upload, const std::string& dumpPath, const DumpFile& file, uint32_t faultThread,
              CrashRecord* crash, uint64_t* bytes) {
   FolderLogs folder = FindFolderLogs(upload, Folder(dumpPath));
-  std::set<int64_t> threads = DumpThreads(file, faultThread);
+  std::set<int64_t> threads = DumpThreads(file.dump, faultThread);
   std::optional<SegmentCollector> best;
   std::string error;
   for (const LogFiles& log : folder.logs) {
