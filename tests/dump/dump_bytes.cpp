@@ -60,6 +60,30 @@ Bytes DumpBuilder::Build() const {
   return out;
 }
 
+Bytes ThreadList(const std::vector<std::pair<uint32_t, uint32_t>>& idAndContextRva, uint32_t claimed) {
+  Bytes list;
+  AppendU32(&list, claimed);
+  for (auto [id, contextRva] : idAndContextRva) {
+    size_t at = list.size();
+    list.resize(at + 48, 0);
+    PutU32(&list, at, id);
+    PutU32(&list, at + 40, contextRva ? 0x4d0 : 0);
+    PutU32(&list, at + 44, contextRva);
+  }
+  return list;
+}
+
+Bytes MemoryList(const std::vector<std::tuple<uint64_t, uint32_t, uint32_t>>& ranges) {
+  Bytes list;
+  AppendU32(&list, static_cast<uint32_t>(ranges.size()));
+  for (auto [start, size, rva] : ranges) {
+    AppendU64(&list, start);
+    AppendU32(&list, size);
+    AppendU32(&list, rva);
+  }
+  return list;
+}
+
 Bytes Context(uint64_t rip, uint64_t rsp, uint64_t rbp) {
   Bytes context(0x4d0, 0);
   PutU32(&context, 0x30, 0x10000B);  // CONTEXT_AMD64 | CONTROL | INTEGER

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace dumptest {
@@ -40,6 +42,12 @@ class DumpBuilder {
 // Offset in a built dump where the data after the directory starts (room for
 // 16 directory entries).
 constexpr uint32_t kBodyStart = 32 + 16 * 12;
+
+// A thread list stream claiming `claimed` threads, holding one record per
+// (id, context rva) (an AMD64 context's size, or no context for rva 0).
+Bytes ThreadList(const std::vector<std::pair<uint32_t, uint32_t>>& idAndContextRva, uint32_t claimed);
+// A memory list stream of (start, size, rva) ranges.
+Bytes MemoryList(const std::vector<std::tuple<uint64_t, uint32_t, uint32_t>>& ranges);
 
 // An AMD64 context with the given rip and rsp (other registers as given).
 Bytes Context(uint64_t rip, uint64_t rsp, uint64_t rbp = 0);

@@ -16,6 +16,8 @@ using dumptest::AppendU32;
 using dumptest::AppendU64;
 using dumptest::Bytes;
 using dumptest::DumpBuilder;
+using dumptest::MemoryList;
+using dumptest::ThreadList;
 
 minidump::Minidump ParseBytes(const Bytes& bytes) { return minidump::Parse(ByteView(bytes.data(), bytes.size())); }
 
@@ -28,30 +30,6 @@ std::string Problems(const minidump::Minidump& dump) {
   std::string all;
   for (const std::string& problem : dump.problems) all += problem + "; ";
   return all;
-}
-
-Bytes ThreadList(const std::vector<std::pair<uint32_t, uint32_t>>& idAndContextRva, uint32_t claimed) {
-  Bytes list;
-  AppendU32(&list, claimed);
-  for (auto [id, contextRva] : idAndContextRva) {
-    size_t at = list.size();
-    list.resize(at + 48, 0);
-    dumptest::PutU32(&list, at, id);
-    dumptest::PutU32(&list, at + 40, contextRva ? 0x4d0 : 0);
-    dumptest::PutU32(&list, at + 44, contextRva);
-  }
-  return list;
-}
-
-Bytes MemoryList(const std::vector<std::tuple<uint64_t, uint32_t, uint32_t>>& ranges) {
-  Bytes list;
-  AppendU32(&list, static_cast<uint32_t>(ranges.size()));
-  for (auto [start, size, rva] : ranges) {
-    AppendU64(&list, start);
-    AppendU32(&list, size);
-    AppendU32(&list, rva);
-  }
-  return list;
 }
 
 // A system info stream of the architecture (0 x86, 9 AMD64) and platform

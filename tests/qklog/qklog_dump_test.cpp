@@ -252,21 +252,8 @@ TEST(DumpCommands, RepeatedMemoryIsNotedNotDamage) {
   dumptest::DumpBuilder builder;
   uint32_t context = builder.Data(dumptest::Context(0x401000, 0x10000));
   uint32_t code = builder.Data(std::vector<uint8_t>(256, 0xCC));
-  std::vector<uint8_t> threads, memory;
-  dumptest::AppendU32(&threads, 2);
-  for (uint32_t id : {7u, 8u}) {
-    size_t at = threads.size();
-    threads.resize(at + 48, 0);
-    dumptest::PutU32(&threads, at, id);
-    dumptest::PutU32(&threads, at + 40, 0x4d0);
-    dumptest::PutU32(&threads, at + 44, context);
-  }
-  dumptest::AppendU32(&memory, 2);
-  for (int i = 0; i < 2; ++i) {
-    dumptest::AppendU64(&memory, 0x400f80);
-    dumptest::AppendU32(&memory, 256);
-    dumptest::AppendU32(&memory, code);
-  }
+  std::vector<uint8_t> threads = dumptest::ThreadList({{7, context}, {8, context}}, 2);
+  std::vector<uint8_t> memory = dumptest::MemoryList({{0x400f80, 256, code}, {0x400f80, 256, code}});
   builder.Stream(3, threads);
   builder.Stream(5, memory);
   qktest::TempDir dir;
