@@ -29,7 +29,9 @@ constexpr char kTemporaryPrefix[] = ".adding-";
 // The entry of `folder` named `name`, matched exactly first, then ignoring
 // case; an empty path when there is none.
 fs::path Entry(const fs::path& folder, const std::string& name) {
-  if (name.empty()) return fs::path();
+  // A name from a dump is a file name, never a way out of the store.
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+    return fs::path();
   std::error_code ec;
   fs::path exact = folder / fs::u8path(name);
   if (fs::exists(exact, ec)) return exact;
