@@ -6,15 +6,15 @@ target_compile_options(qklog_warnings INTERFACE -Wall -Wextra)
 # What a shipped binary (QK_Log.dll, qklog.exe) is compiled and linked with
 # in the cross build: DWARF for its own objects (-g changes no code; the
 # post-link step moves it into <binary>.debug, so the binary does not grow),
-# and a CodeView record from the linker's --build-id, so that dumps written by
-# Windows name the build's debug file by its debug id.
+# and, for programs, a CodeView record from the linker's --build-id, so that
+# dumps written by Windows name the build's debug file by its debug id.
 add_library(qklog_release_debug_info INTERFACE)
 if(WIN32)
   target_compile_options(qklog_release_debug_info INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-g>)
 endif()
 
-# qklog_shipped_binary(<target> [POST_LINK_ARGS <-Dname=value>...] [BYPRODUCTS <files>...]):
-# -g for the target's own sources, --build-id, and after the link the split
+# qklog_shipped_binary(<target> [BUILD_ID] [POST_LINK_ARGS <-Dname=value>...] [BYPRODUCTS <files>...]):
+# -g for the target's own sources, --build-id when asked, and after the link the split
 # of its debug information into <file>.debug, linked through .gnu_debuglink
 # (cmake/QKLogPostLink.cmake, which POST_LINK_ARGS are handed to), unless the
 # build is a Debug build. The libraries it is made from link
@@ -24,7 +24,6 @@ function(qklog_shipped_binary target)
     return()
   endif()
   target_link_libraries(${target} PRIVATE qklog_release_debug_info)
-  target_link_options(${target} PRIVATE -Wl,--build-id)
   if(NOT CMAKE_OBJCOPY)
     message(FATAL_ERROR "no objcopy for the target found")
   endif()
@@ -34,7 +33,14 @@ function(qklog_shipped_binary target)
     set(split ON)
   endif()
   set_property(TARGET ${target} PROPERTY QKLOG_SPLIT_DEBUG ${split})
-  cmake_parse_arguments(ARG "" "" "POST_LINK_ARGS;BYPRODUCTS" ${ARGN})
+  cmake_parse_arguments(ARG "BUILD_ID" "" "POST_LINK_ARGS;BYPRODUCTS" ${ARGN})
+  # Not for QK_Log.dll: the record MinGW's linker writes names no PDB, and
+  # Wine's debug-help library, writing a dump of a process that holds such a
+  # module, can crash in its clean-up (seen with the DLL's fault files in the
+  # fallback folder), so the dump the DLL exists to write would be lost.
+  if(ARG_BUILD_ID)
+    target_link_options(${target} PRIVATE -Wl,--build-id)
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}> -DOBJCOPY=${CMAKE_OBJCOPY} -DSTRIP=${split}
             ${ARG_POST_LINK_ARGS} -P ${PROJECT_SOURCE_DIR}/cmake/QKLogPostLink.cmake

@@ -65,14 +65,13 @@ TEST_F(Symbols, AddFilesEachBuildUnderTheIdsDumpShowPrints) {
 
   const std::string dllPath = "QK_Log.dll/" + dll["code_id"].get<std::string>() + "/QK_Log.dll";
   const std::string hostPath = "fault_host.exe/" + host["code_id"].get<std::string>() + "/fault_host.exe";
-  // In byte order: "QK_Log.dll.debug/..." before "QK_Log.dll/...".
+  // The DLL has no build id (see QKLogBuild.cmake): its debug file is filed
+  // beside it under its code id. In byte order: the DLL, its debug file, the host.
   std::vector<std::string> files = StoreFiles(store_);
   ASSERT_EQ(files.size(), 3u) << added.out;
-  const std::string debugPath = files[0];
-  // The DLL has a build id: its debug file is filed by its debug id.
-  EXPECT_EQ(debugPath.rfind("QK_Log.dll.debug/", 0), 0u);
-  EXPECT_EQ(debugPath.size(), std::string("QK_Log.dll.debug//QK_Log.dll.debug").size() + 33);
-  EXPECT_EQ(files[1], dllPath);
+  const std::string debugPath = "QK_Log.dll/" + dll["code_id"].get<std::string>() + "/QK_Log.dll.debug";
+  EXPECT_EQ(files[0], dllPath);
+  EXPECT_EQ(files[1], debugPath);
   EXPECT_EQ(files[2], hostPath);
   EXPECT_EQ(qktest::ReadBytes(store_ / dllPath), qktest::ReadBytes(BuildFile(kFirst, "QK_Log.dll")));
   EXPECT_EQ(qktest::ReadBytes(store_ / debugPath), qktest::ReadBytes(BuildFile(kFirst, "QK_Log.dll.debug")));
