@@ -11,6 +11,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The same file: on Windows a lookup may come back spelled as asked, since
+// its file system ignores case itself.
+::testing::AssertionResult SameFile(const fs::path& found, const fs::path& expected) {
+  std::error_code ec;
+  if (!found.empty() && fs::equivalent(found, expected, ec)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << found << " is not " << expected;
+}
+
 void Touch(const fs::path& file) {
   fs::create_directories(file.parent_path());
   qktest::WriteText(file, "x");
@@ -22,16 +30,16 @@ TEST(SymbolStore, FindsNamesAndIdsIgnoringCase) {
   Touch(store / "qk_log.dll" / "6b1ee8b31a6000" / "QK_LOG.DLL");
   Touch(store / "qk_log.dll" / "6b1ee8b31a6000" / "QK_Log.dll.debug");
   Touch(store / "QK_Log.dll.debug" / "9A9B5BCC2AC40927D6A9523CC114136E1" / "QK_Log.dll.debug");
-  EXPECT_EQ(symstore::FindImage(store, "QK_Log.dll", "6B1EE8B31a6000"),
-            store / "qk_log.dll" / "6b1ee8b31a6000" / "QK_LOG.DLL");
+  EXPECT_TRUE(SameFile(symstore::FindImage(store, "QK_Log.dll", "6B1EE8B31a6000"),
+                       store / "qk_log.dll" / "6b1ee8b31a6000" / "QK_LOG.DLL"));
   EXPECT_EQ(symstore::FindImage(store, "QK_Log.dll", "6B1EE8B31a7000"), fs::path());
   EXPECT_EQ(symstore::StoredIds(store, "QK_LOG.dll"), std::vector<std::string>{"6b1ee8b31a6000"});
   // By debug id first, else beside the image under its code id.
-  EXPECT_EQ(symstore::FindDebugFile(store, "QK_Log.dll.debug", "9A9B5BCC2AC40927D6A9523CC114136E1", "QK_Log.dll",
-                                    "6B1EE8B31a6000"),
-            store / "QK_Log.dll.debug" / "9A9B5BCC2AC40927D6A9523CC114136E1" / "QK_Log.dll.debug");
-  EXPECT_EQ(symstore::FindDebugFile(store, "QK_Log.dll.debug", "", "QK_Log.dll", "6B1EE8B31a6000"),
-            store / "qk_log.dll" / "6b1ee8b31a6000" / "QK_Log.dll.debug");
+  EXPECT_TRUE(SameFile(symstore::FindDebugFile(store, "QK_Log.dll.debug", "9A9B5BCC2AC40927D6A9523CC114136E1",
+                                               "QK_Log.dll", "6B1EE8B31a6000"),
+                       store / "QK_Log.dll.debug" / "9A9B5BCC2AC40927D6A9523CC114136E1" / "QK_Log.dll.debug"));
+  EXPECT_TRUE(SameFile(symstore::FindDebugFile(store, "QK_Log.dll.debug", "", "QK_Log.dll", "6B1EE8B31a6000"),
+                       store / "qk_log.dll" / "6b1ee8b31a6000" / "QK_Log.dll.debug"));
 }
 
 TEST(SymbolStore, NamesThatWouldLeaveTheStoreAreNotLookedUp) {

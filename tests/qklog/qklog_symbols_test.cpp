@@ -125,8 +125,8 @@ TEST_F(Symbols, RefusesWhatIsNoWholePeFileAndWritesNothing) {
     const char* reason;
   };
   const Case cases[] = {
-      {"empty.dll", {}, "not an x86-64 PE file"},
-      {"notes.dll", {'M', 'Z', ' ', 'n', 'o', 't', 'e', 's'}, "not an x86-64 PE file"},
+      {"empty.dll", {}, "not a PE file"},
+      {"notes.dll", {'M', 'Z', ' ', 'n', 'o', 't', 'e', 's'}, "not a PE file"},
       {"headers.dll", std::vector<unsigned char>(dll.begin(), dll.begin() + 0x400), "a truncated PE file"},
       {"QK_Log.dll", std::vector<unsigned char>(dll.begin(), dll.begin() + 0x20000), "a truncated PE file"},
   };
