@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "dump/debug_file_match.h"
 #include "dump/file_bytes.h"
@@ -55,6 +56,9 @@ std::string TemporaryName() {
 
 enum class Put { kStored, kUnchanged, kConflict, kFailed };
 
+// Renames tried while another run holds the target (50 ms apart).
+constexpr int kRenameAttempts = 40;
+
 // Writes `bytes` as store path `relative` through a temporary file in the
 // same folder and a rename.
 Put PutFile(const fs::path& root, const std::string& relative, const std::vector<uint8_t>& bytes,
@@ -78,16 +82,24 @@ Put PutFile(const fs::path& root, const std::string& relative, const std::vector
       return Put::kFailed;
     }
   }
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    // Another run may have put the same file there first.
-    if (SameBytes(target, bytes)) return Put::kUnchanged;
-    *problem = "cannot rename into " + target.u8string() + ": " + ec.message();
-    return Put::kFailed;
+  // Another run may be putting the same file there at this moment: on
+  // Windows a rename onto a file another process has open fails, so look
+  // again a few times before calling it a failure.
+  for (int attempt = 0;; ++attempt) {
+    fs::rename(temporary, target, ec);
+    if (!ec) return Put::kStored;
+    if (SameBytes(target, bytes)) break;
+    if (attempt == kRenameAttempts) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      *problem = "cannot rename into " + target.u8string() + ": " + ec.message();
+      return Put::kFailed;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return Put::kStored;
+  std::error_code ignored;
+  fs::remove(temporary, ignored);
+  return Put::kUnchanged;
 }
 
 void Record(Put put, const std::string& relative, AddResult* result) {

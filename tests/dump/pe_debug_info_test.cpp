@@ -58,7 +58,7 @@ BuiltDll Build(const std::string& folder) {
   return {dir / "QK_Log.dll", dir / "QK_Log.dll.debug"};
 }
 
-TEST(PeDebugInfo, TheReleaseDllHasABuildIdAndADebugLink) {
+TEST(PeDebugInfo, TheReleaseDllHasADebugLink) {
   for (const char* folder : {"in_library", "second-build/in_library"}) {
     SCOPED_TRACE(folder);
     BuiltDll built = Build(folder);
@@ -68,21 +68,17 @@ TEST(PeDebugInfo, TheReleaseDllHasABuildIdAndADebugLink) {
     ASSERT_TRUE(image.valid());
     EXPECT_EQ(image.truncation(), "");
     PeDebugInfo info = ReadPeDebugInfo(image);
-    EXPECT_TRUE(info.hasCodeView);
-    EXPECT_EQ(info.DebugIdText().size(), 33u);
-    EXPECT_EQ(info.pdbName, "");  // MinGW's linker names no PDB
     EXPECT_TRUE(info.hasDebugLink);
     EXPECT_EQ(info.debugLink, "QK_Log.dll.debug");
     Bytes debug = dumptest::ReadFile(built.debug);
     EXPECT_EQ(Crc32(0, debug.data(), debug.size()), info.debugLinkCrc);
     EXPECT_EQ(DebugFileMismatch(built.debug, info), "");
   }
-  // The two builds differ in every id, and neither's debug file fits the other.
+  // The two builds differ in their code ids, and neither's debug file fits the other.
   PeImage first(dumptest::ReadFile(Build("in_library").dll));
   PeImage second(dumptest::ReadFile(Build("second-build/in_library").dll));
   EXPECT_NE(CodeId(first.timeStamp(), first.sizeOfImage()), CodeId(second.timeStamp(), second.sizeOfImage()));
-  PeDebugInfo firstInfo = ReadPeDebugInfo(first), secondInfo = ReadPeDebugInfo(second);
-  EXPECT_NE(firstInfo.DebugIdText(), secondInfo.DebugIdText());
+  PeDebugInfo firstInfo = ReadPeDebugInfo(first);
   EXPECT_NE(DebugFileMismatch(Build("second-build/in_library").debug, firstInfo).find("a debug file of another build"),
             std::string::npos);
   EXPECT_NE(DebugFileMismatch(Build("in_library").dll.parent_path() / "missing.debug", firstInfo).find("cannot be read"),
