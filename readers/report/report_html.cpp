@@ -42,10 +42,6 @@ const char kLegend[] =
     "<span><i class=\"key\" style=\"background:#d22\"></i>fault</span>"
     "<span><i class=\"key\" style=\"background:#9ab\"></i>range of each file</span></p>\n";
 
-std::string Attr(const char* name, const std::string& value) {
-  return std::string(" ") + name + "=\"" + HtmlEscape(value) + "\"";
-}
-
 std::string Cell(const std::string& text) { return "<td>" + HtmlEscape(text) + "</td>"; }
 std::string TimeCell(const std::string& time) { return "<td class=\"t\">" + HtmlEscape(time.empty() ? "-" : time) + "</td>"; }
 std::string NumberCell(uint64_t value) { return "<td class=\"n\">" + std::to_string(value) + "</td>"; }
@@ -105,13 +101,13 @@ std::string Machine(const LogReportModel& log) {
     std::string what = (start.processStart ? "process start " : "banner ") + start.time;
     std::vector<BannerLine> machine = MachineOnly(start.machine);
     if (any && machine == shown) {
-      same += "<tr" + Attr("data-time", start.time) + ">" + TimeCell(what) + TextCell(MemoryOf(start.machine)) + "</tr>";
+      same += "<tr" + HtmlAttribute("data-time", start.time) + ">" + TimeCell(what) + TextCell(MemoryOf(start.machine)) + "</tr>";
       continue;
     }
     endSame();
     any = true;
     shown = std::move(machine);
-    html += "<table class=\"machine\"" + Attr("data-time", start.time) + "><tr><th colspan=\"2\">" +
+    html += "<table class=\"machine\"" + HtmlAttribute("data-time", start.time) + "><tr><th colspan=\"2\">" +
             HtmlEscape(what) + "</th></tr>";
     for (const BannerLine& line : start.machine)
       html += "<tr>" + Cell(MachineLabel(line.first)) + TextCell(line.second) + "</tr>";
@@ -127,7 +123,7 @@ std::string Threads(const LogReportModel& log) {
       "<h3>The threads</h3>\n<table class=\"threads\"><tr><th>thread</th><th>records</th><th>first</th>"
       "<th>last</th><th>longest silence</th></tr>\n";
   for (const auto& [id, thread] : log.threads()) {
-    html += "<tr" + Attr("data-thread", std::to_string(id)) + Attr("data-records", std::to_string(thread.records)) +
+    html += "<tr" + HtmlAttribute("data-thread", std::to_string(id)) + HtmlAttribute("data-records", std::to_string(thread.records)) +
             ">" + "<td class=\"n\">" + std::to_string(id) + "</td>" + NumberCell(thread.records) + TimeCell(thread.first) +
             TimeCell(thread.last) +
             Cell(thread.longestSilenceMs == 0 ? "-"
@@ -151,7 +147,7 @@ std::string Flood(const LogReportModel& log) {
     std::string threads;
     for (int64_t thread : flood.threads) threads += (threads.empty() ? "" : ", ") + std::to_string(thread);
     if (flood.moreThreads) threads += ", ...";
-    html += "<tr" + Attr("data-flood-count", std::to_string(flood.count)) + ">" + NumberCell(flood.count) +
+    html += "<tr" + HtmlAttribute("data-flood-count", std::to_string(flood.count)) + ">" + NumberCell(flood.count) +
             TextCell(flood.text) + TimeCell(flood.first) + TimeCell(flood.last) + Cell(threads) + "</tr>\n";
   }
   return html + "</table>\n";
@@ -162,7 +158,7 @@ std::string Files(const LogReportModel& log) {
       "<h3>Files</h3>\n<table class=\"files\"><tr><th>file</th><th>bytes</th><th>records</th><th>first</th>"
       "<th>last</th></tr>\n";
   for (const ReportFile& file : log.files()) {
-    html += "<tr" + Attr("data-file", file.name) + ">" + Cell(file.name) + NumberCell(file.bytes) +
+    html += "<tr" + HtmlAttribute("data-file", file.name) + ">" + Cell(file.name) + NumberCell(file.bytes) +
             NumberCell(file.records) + TimeCell(file.first) + TimeCell(file.last) + "</tr>\n";
   }
   html += "</table>\n";
@@ -181,10 +177,10 @@ std::string LogSection(size_t index, const LogReportModel& log, const ReportFaul
   std::vector<const ReportFault*> ownFaults;
   for (const ReportFault& fault : faults.dumps)
     if (fault.logName == log.name()) ownFaults.push_back(&fault);
-  std::string html = "<section class=\"log\" id=\"log-" + std::to_string(index) + "\"" + Attr("data-log", log.name()) +
-                     Attr("data-records", std::to_string(stats.records)) +
-                     Attr("data-files", std::to_string(log.files().size())) +
-                     Attr("data-rotations", std::to_string(log.rotations().size())) + ">\n";
+  std::string html = "<section class=\"log\" id=\"log-" + std::to_string(index) + "\"" + HtmlAttribute("data-log", log.name()) +
+                     HtmlAttribute("data-records", std::to_string(stats.records)) +
+                     HtmlAttribute("data-files", std::to_string(log.files().size())) +
+                     HtmlAttribute("data-rotations", std::to_string(log.rotations().size())) + ">\n";
   html += "<h2>" + HtmlEscape(log.name()) + "</h2>\n<p>" + Count(stats.records, "record", "records") + " in " +
           Count(log.files().size(), "file", "files") + " (" +
           Count(log.rotations().size(), "rotation", "rotations") + "), " +
@@ -204,7 +200,7 @@ std::string LogSection(size_t index, const LogReportModel& log, const ReportFaul
 }
 
 std::string Faults(const ReportFaults& faults) {
-  std::string html = "<section class=\"faults\"" + Attr("data-dumps", std::to_string(faults.dumps.size())) +
+  std::string html = "<section class=\"faults\"" + HtmlAttribute("data-dumps", std::to_string(faults.dumps.size())) +
                      ">\n<h2>Faults</h2>\n";
   if (!faults.hasReportFile && faults.dumps.empty()) return html + "<p class=\"note\">No fault report and no dump.</p>\n</section>\n";
   if (faults.hasReportFile) {
@@ -215,8 +211,8 @@ std::string Faults(const ReportFaults& faults) {
   }
   for (size_t i = 0; i < faults.dumps.size(); ++i) {
     const ReportFault& fault = faults.dumps[i];
-    html += "<div class=\"fault\" id=\"fault-" + std::to_string(i) + "\"" + Attr("data-dump", fault.dumpName) + Attr("data-exception", fault.what);
-    if (fault.hasThread) html += Attr("data-fault-thread", std::to_string(fault.thread));
+    html += "<div class=\"fault\" id=\"fault-" + std::to_string(i) + "\"" + HtmlAttribute("data-dump", fault.dumpName) + HtmlAttribute("data-exception", fault.what);
+    if (fault.hasThread) html += HtmlAttribute("data-fault-thread", std::to_string(fault.thread));
     html += ">\n<h3>" + HtmlEscape(fault.dumpName) + "</h3>\n<table>";
     html += "<tr><th>size</th>" + NumberCell(fault.bytes) + "</tr>";
     if (!fault.startTime.empty()) html += "<tr><th>process start</th>" + Cell(fault.startTime) + "</tr>";

@@ -15,3 +15,7 @@ std::string HtmlEscape(std::string_view text) {
   }
   return out;
 }
+
+std::string HtmlAttribute(const char* name, const std::string& value) {
+  return std::string(" ") + name + "=\"" + HtmlEscape(value) + "\"";
+}

@@ -9,3 +9,6 @@
 
 // `&`, `<`, `>`, `"` and `'` as character references; every other byte as is.
 std::string HtmlEscape(std::string_view text);
+
+// ` name="value"`, the value escaped: one attribute of an element.
+std::string HtmlAttribute(const char* name, const std::string& value);

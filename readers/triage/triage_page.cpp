@@ -23,10 +23,6 @@ const char kHead[] =
     ".share.all{background:#999}.problems li{margin:.2em 0}\n"
     "</style>\n</head>\n";
 
-std::string Attr(const char* name, const std::string& value) {
-  return std::string(" ") + name + "=\"" + HtmlEscape(value) + "\"";
-}
-
 std::string Percent(double share) {
   char text[16];
   std::snprintf(text, sizeof text, "%.0f%%", share * 100);
@@ -45,7 +41,7 @@ std::string GroupAnchor(size_t index) { return "group-" + std::to_string(index +
 
 std::string GroupSection(const CrashGroup& group, size_t index) {
   std::string html = "<section class=\"group\" id=\"" + GroupAnchor(index) + "\"" +
-                     Attr("data-signature", group.signature) + ">\n";
+                     HtmlAttribute("data-signature", group.signature) + ">\n";
   html += "<h3>" + std::to_string(index + 1) + ". <span class=\"sig\">" + HtmlEscape(Dash(group.signature)) +
           "</span></h3>\n";
   html += "<p>" + std::to_string(group.count) + " crashes, " + HtmlEscape(Dash(group.exception)) + "; first " +
@@ -56,7 +52,7 @@ std::string GroupSection(const CrashGroup& group, size_t index) {
   } else {
     html += "<table><tr><th>More frequent here</th><th>Value</th><th>In this group</th><th>All crashes</th></tr>\n";
     for (const Correlation& c : group.correlations) {
-      html += "<tr" + Attr("data-attribute", c.attribute) + Attr("data-value", c.value) + "><td>" +
+      html += "<tr" + HtmlAttribute("data-attribute", c.attribute) + HtmlAttribute("data-value", c.value) + "><td>" +
               HtmlEscape(c.attribute) + "</td><td>" + HtmlEscape(c.value) + "</td><td class=\"t\">" +
               Bar(c.groupShare, false) + Percent(c.groupShare) + " (" + std::to_string(c.inGroup) +
               ")</td><td class=\"t\">" + Bar(c.overallShare, true) + Percent(c.overallShare) + " (" +
@@ -74,7 +70,7 @@ std::string GroupSection(const CrashGroup& group, size_t index) {
   }
   html += "<p>One example per version:</p>\n<ul>\n";
   for (const auto& [version, example] : group.examples) {
-    html += "<li>" + HtmlEscape(Dash(version)) + ": <a" + Attr("href", example.upload) + ">" +
+    html += "<li>" + HtmlEscape(Dash(version)) + ": <a" + HtmlAttribute("href", example.upload) + ">" +
             HtmlEscape(example.upload) + "</a> " + HtmlEscape(example.dump) + "</li>\n";
   }
   html += "</ul>\n</section>\n";
@@ -95,9 +91,9 @@ std::string VersionList(const std::map<std::string, uint64_t>& versions, bool wi
 
 std::string RenderTriagePage(const TriageSummary& summary) {
   std::string html = kHead;
-  html += "<body" + Attr("data-crashes", std::to_string(summary.crashes)) +
-          Attr("data-groups", std::to_string(summary.groups.size())) +
-          Attr("data-problems", std::to_string(summary.problems.size())) + ">\n";
+  html += "<body" + HtmlAttribute("data-crashes", std::to_string(summary.crashes)) +
+          HtmlAttribute("data-groups", std::to_string(summary.groups.size())) +
+          HtmlAttribute("data-problems", std::to_string(summary.problems.size())) + ">\n";
   html += "<h1>Crashes of " + std::to_string(summary.uploads) + " uploads</h1>\n<p>";
   for (size_t i = 0; i < summary.inboxes.size(); ++i)
     html += (i ? ", " : "") + std::string("<span class=\"text\">") + HtmlEscape(summary.inboxes[i]) + "</span>";
@@ -111,11 +107,11 @@ std::string RenderTriagePage(const TriageSummary& summary) {
           "<th>QK_Log versions</th></tr>\n";
   for (size_t i = 0; i < summary.groups.size(); ++i) {
     const CrashGroup& group = summary.groups[i];
-    html += "<tr class=\"group-row\"" + Attr("data-signature", group.signature) +
-            Attr("data-count", std::to_string(group.count)) + Attr("data-uploads", std::to_string(group.uploads)) +
-            Attr("data-machines", std::to_string(group.machines)) + Attr("data-first", group.firstSeen) +
-            Attr("data-last", group.lastSeen) + Attr("data-editor-versions", VersionList(group.editorVersions, false)) +
-            Attr("data-qklog-versions", VersionList(group.qklogVersions, false)) + ">";
+    html += "<tr class=\"group-row\"" + HtmlAttribute("data-signature", group.signature) +
+            HtmlAttribute("data-count", std::to_string(group.count)) + HtmlAttribute("data-uploads", std::to_string(group.uploads)) +
+            HtmlAttribute("data-machines", std::to_string(group.machines)) + HtmlAttribute("data-first", group.firstSeen) +
+            HtmlAttribute("data-last", group.lastSeen) + HtmlAttribute("data-editor-versions", VersionList(group.editorVersions, false)) +
+            HtmlAttribute("data-qklog-versions", VersionList(group.qklogVersions, false)) + ">";
     html += "<td class=\"n\">" + std::to_string(i + 1) + "</td><td class=\"sig\"><a href=\"#" + GroupAnchor(i) +
             "\">" + HtmlEscape(Dash(group.signature)) + "</a></td><td class=\"n\">" + std::to_string(group.count) +
             "</td><td class=\"n\">" + std::to_string(group.uploads) + "</td><td class=\"n\">" +
@@ -129,7 +125,7 @@ std::string RenderTriagePage(const TriageSummary& summary) {
   if (!summary.problems.empty()) {
     html += "<h2>Skipped</h2>\n<ul class=\"problems\">\n";
     for (const TriageProblem& problem : summary.problems) {
-      html += "<li class=\"problem\"" + Attr("data-upload", problem.upload) + "><span class=\"text\">" +
+      html += "<li class=\"problem\"" + HtmlAttribute("data-upload", problem.upload) + "><span class=\"text\">" +
               HtmlEscape(problem.upload) + (problem.dump.empty() ? "" : " " + HtmlEscape(problem.dump)) +
               "</span>: " + HtmlEscape(problem.problem) + "</li>\n";
     }
