@@ -81,6 +81,8 @@ class Reader {
   void MiscInfoStream(ByteView bytes);
   void CutAddressesTo32Bits();
   void SortMemory();
+  void KeepFirstOfOverlaps();
+  void NoteRepeats(uint64_t repeats);
 
   ByteView file_;
   Minidump* dump_;
@@ -322,12 +324,16 @@ void Reader::ModuleList(ByteView bytes) {
 void Reader::MemoryList(ByteView bytes) {
   uint64_t first = 4;
   uint64_t n = ListCount(bytes, kMemoryDescriptorSize, "memory list", "memory ranges", &first);
+  dump_->memory.reserve(dump_->memory.size() + n);
   for (uint64_t i = 0; i < n; ++i) {
     uint64_t at = first + i * kMemoryDescriptorSize;
     MemoryRange range;
     range.start = bytes.U64At(at);
-    range.bytes = Location(bytes.U32At(at + 8), bytes.U32At(at + 12),
-                           "memory range at " + Hex(range.start));
+    const uint32_t size = bytes.U32At(at + 8), rva = bytes.U32At(at + 12);
+    // Writers store thousands of small ranges: the problem's text is made
+    // only for a range that is not there.
+    range.bytes = file_.Holds(rva, size) ? file_.Sub(rva, size)
+                                         : Location(size, rva, "memory range at " + Hex(range.start));
     if (range.bytes.size() != 0) dump_->memory.push_back(range);
   }
 }
@@ -438,14 +444,45 @@ void Reader::CutAddressesTo32Bits() {
 // thread's instruction pointer: two threads idle in one system call give the
 // same range twice), which is noted, not taken for damage.
 void Reader::SortMemory() {
+  std::vector<MemoryRange>& memory = dump_->memory;
+  memory.erase(std::remove_if(memory.begin(), memory.end(), [this](const MemoryRange& range) {
+    if (range.start + range.bytes.size() >= range.start) return false;
+    Problem("memory range at " + Hex(range.start) + " wraps around the address space; ignored");
+    return true;
+  }), memory.end());
+  // Dumps hold tens of thousands of ranges, nearly always apart from each
+  // other but for exact repeats: their order is sorted (file order among
+  // equal starts) and swept once. A range that overlaps another only in part
+  // takes the slow path, which keeps the first in the file whatever the
+  // starts' order.
+  std::vector<uint32_t> order(memory.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&memory](uint32_t a, uint32_t b) { return memory[a].start < memory[b].start; });
+  std::vector<MemoryRange> kept;
+  kept.reserve(memory.size());
+  uint64_t repeats = 0;
+  for (uint32_t index : order) {
+    const MemoryRange& range = memory[index];
+    if (!kept.empty() && range.start < kept.back().start + kept.back().bytes.size()) {
+      if (range.start == kept.back().start && range.bytes.size() == kept.back().bytes.size()) {
+        ++repeats;
+        continue;
+      }
+      KeepFirstOfOverlaps();
+      return;
+    }
+    kept.push_back(range);
+  }
+  NoteRepeats(repeats);
+  memory = std::move(kept);
+}
+
+void Reader::KeepFirstOfOverlaps() {
   std::map<uint64_t, MemoryRange> kept;  // by start
   uint64_t repeats = 0;
   for (const MemoryRange& range : dump_->memory) {
     uint64_t end = range.start + range.bytes.size();
-    if (end < range.start) {
-      Problem("memory range at " + Hex(range.start) + " wraps around the address space; ignored");
-      continue;
-    }
     auto after = kept.lower_bound(range.start);
     const MemoryRange* overlapped = nullptr;
     if (after != kept.end() && after->first < end) overlapped = &after->second;
@@ -462,11 +499,15 @@ void Reader::SortMemory() {
            " bytes) overlaps the range at " + Hex(overlapped->start) + "; the first is kept");
     }
   }
+  NoteRepeats(repeats);
+  dump_->memory.clear();
+  for (auto& entry : kept) dump_->memory.push_back(entry.second);
+}
+
+void Reader::NoteRepeats(uint64_t repeats) {
   if (repeats != 0)
     Note(std::to_string(repeats) + " memory range" + (repeats == 1 ? "" : "s") +
          " stored again (same start and size); the first of each is kept");
-  dump_->memory.clear();
-  for (auto& entry : kept) dump_->memory.push_back(entry.second);
 }
 
 }  // namespace

@@ -46,24 +46,32 @@ class FolderUpload : public Upload {
       *error = "no such file";
       return false;
     }
-    std::ifstream in(root_ / fs::u8path(entries_[index].path), std::ios::binary);
+    std::ifstream in;
+    // Read straight into the upload's own buffer: a stream buffer would only
+    // add a copy.
+    in.rdbuf()->pubsetbuf(nullptr, 0);
+    in.open(root_ / fs::u8path(entries_[index].path), std::ios::binary);
     if (!in) {
       *error = "cannot open the file";
       return false;
     }
-    std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(uint64_t{1} << 20, limit) + 1));
+    // Allocated once per upload, never cleared: the pieces handed over are
+    // what was read.
+    const size_t size = static_cast<size_t>(std::min<uint64_t>(kReadPiece, limit) + 1);
+    if (buffer_ == nullptr) buffer_.reset(new char[kReadPiece + 1]);
+    char* buffer = buffer_.get();
     uint64_t total = 0;
     while (in) {
-      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      in.read(buffer, static_cast<std::streamsize>(size));
       std::streamsize got = in.gcount();
       if (got <= 0) break;
       if (total + static_cast<uint64_t>(got) > limit) {
-        piece(reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(limit - total));
+        piece(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(limit - total));
         *error = "larger than " + std::to_string(limit) + " bytes";
         return false;
       }
       total += static_cast<uint64_t>(got);
-      piece(reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(got));
+      piece(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(got));
     }
     if (in.bad()) {
       *error = "read error";
@@ -73,7 +81,9 @@ class FolderUpload : public Upload {
   }
 
  private:
+  static constexpr size_t kReadPiece = size_t{1} << 20;
   fs::path root_;
+  std::unique_ptr<char[]> buffer_;
 };
 
 bool EndsWithZip(const fs::path& path) {

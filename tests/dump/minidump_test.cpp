@@ -263,6 +263,11 @@ TEST(Minidump, RepeatedAndOverlappingMemoryRangesKeepTheFirst) {
       {"the same range twice", {{0x1000, 256, 1}, {0x1000, 256, 2}}, "1 memory range stored again", 0x1000, 1, 1},
       {"three times", {{0x1000, 64, 1}, {0x1000, 64, 2}, {0x1000, 64, 3}, {0x2000, 8, 4}},
        "2 memory ranges stored again", 0x1038, 1, 2},
+      // Writers list thousands of small ranges in no order: the first of a
+      // repeat is kept wherever the others lie.
+      {"repeats among ranges out of order",
+       {{0x3000, 16, 1}, {0x1000, 16, 2}, {0x3000, 16, 3}, {0x2000, 16, 4}, {0x1000, 16, 5}},
+       "2 memory ranges stored again", 0x3008, 1, 3},
       {"overlap, the later start first in the file", {{0x1020, 64, 1}, {0x1000, 64, 2}},
        "memory range at 0x1000 (64 bytes) overlaps the range at 0x1020; the first is kept", 0x1020, 1, 1},
       {"overlap, the earlier start first", {{0x1000, 64, 1}, {0x1020, 64, 2}},

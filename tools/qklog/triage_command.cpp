@@ -8,6 +8,9 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "command_line.h"
 #include "commands.h"
@@ -58,6 +61,18 @@ uint64_t UploadBytes(const fs::path& upload) {
     if (it->is_regular_file(sizeError)) total += it->file_size(sizeError);
   }
   return total;
+}
+
+// Each dump read allocates and frees blocks of its own size (the file, its
+// list of memory ranges); glibc hands such blocks back to the kernel on every
+// free, and taking them again page by page cost triage more than reading the
+// dumps. Kept in the process instead, the peak stays that of a few dumps per
+// thread.
+void KeepFreedBlocks() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
 }
 
 // The uploads of the inboxes, in name order per inbox.
@@ -169,7 +184,13 @@ int TriageCommand(const Args& args) {
     if (json) Print(ProblemJsonLine(problem.upload, problem.dump, problem.problem));
 
   uint64_t totalBytes = 0;
-  for (const fs::path& upload : uploads) totalBytes += UploadBytes(upload);
+  std::vector<uint64_t> uploadBytes;
+  uploadBytes.reserve(uploads.size());
+  for (const fs::path& upload : uploads) {
+    uploadBytes.push_back(UploadBytes(upload));
+    totalBytes += uploadBytes.back();
+  }
+  KeepFreedBlocks();
   CrashGroups groups;
   {
     ProgressLine progress("triage", totalBytes, kLargeInboxBytes);
@@ -183,7 +204,7 @@ int TriageCommand(const Args& args) {
         if (json) Print(ProblemJsonLine(problem.upload, problem.dump, problem.problem));
         summary.problems.push_back(std::move(problem));
       }
-      doneBytes += UploadBytes(uploads[index]);
+      doneBytes += uploadBytes[index];
       progress.Update(doneBytes);
     });
   }

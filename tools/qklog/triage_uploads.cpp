@@ -205,6 +205,7 @@ UploadCrashes ReadUploadCrashes(const fs::path& path, const std::string& name,
     if (!IsDumpFileName(fs::u8path(FileName(dumpPath)))) continue;
     auto skip = [&](const std::string& why) { result.problems.push_back({name, dumpPath, why}); };
     DumpFile file;
+    file.bytes.reserve(static_cast<size_t>(std::min(entries[i].size, kTriageMaxDumpBytes)));
     std::string error;
     bool read = upload->Read(i, kTriageMaxDumpBytes, [&file](const uint8_t* data, size_t size) {
       file.bytes.insert(file.bytes.end(), data, data + size);
