@@ -36,6 +36,53 @@ else()
     INTERFACE_COMPILE_DEFINITIONS TIXML_USE_STL)
 endif()
 
+# libzip for qklog triage's zip uploads: Debian's libzip-dev natively; for the
+# cross build, Debian's source package compiled with the cross compiler as a
+# static library over MinGW-w64's zlib (libz-mingw-w64-dev), with no
+# encryption, bzip2 or lzma: uploads are plain deflated zips.
+if(WIN32)
+  set(libzip_dir ${QKLOG_DEPS_DIR}/libzip)
+  if(NOT EXISTS ${libzip_dir}/lib/zip.h)
+    message(FATAL_ERROR "libzip sources not found in ${libzip_dir}: run scripts/setup.sh")
+  endif()
+  find_library(QKLOG_MINGW_ZLIB NAMES libz.a REQUIRED)
+  find_path(QKLOG_MINGW_ZLIB_INCLUDE zlib.h REQUIRED)
+  include(ExternalProject)
+  # The toolchain file may have been named relative to the source folder.
+  get_filename_component(libzip_toolchain ${CMAKE_TOOLCHAIN_FILE} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  set(libzip_prefix ${CMAKE_BINARY_DIR}/libzip)
+  ExternalProject_Add(libzip_cross
+    SOURCE_DIR ${libzip_dir}
+    BINARY_DIR ${libzip_prefix}/build
+    INSTALL_DIR ${libzip_prefix}
+    CMAKE_ARGS
+      -DCMAKE_TOOLCHAIN_FILE=${libzip_toolchain}
+      -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+      -DCMAKE_BUILD_TYPE=Release
+      -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>
+      -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}
+      -DBUILD_SHARED_LIBS=OFF
+      -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF
+      -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF
+      -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+      -DZLIB_LIBRARY=${QKLOG_MINGW_ZLIB} -DZLIB_INCLUDE_DIR=${QKLOG_MINGW_ZLIB_INCLUDE}
+    BUILD_BYPRODUCTS <INSTALL_DIR>/lib/libzip.a
+    EXCLUDE_FROM_ALL ON)
+  file(MAKE_DIRECTORY ${libzip_prefix}/include)
+  add_library(qklog_libzip STATIC IMPORTED GLOBAL)
+  set_target_properties(qklog_libzip PROPERTIES
+    IMPORTED_LOCATION ${libzip_prefix}/lib/libzip.a
+    INTERFACE_INCLUDE_DIRECTORIES ${libzip_prefix}/include
+    INTERFACE_COMPILE_DEFINITIONS ZIP_STATIC
+    INTERFACE_LINK_LIBRARIES "${QKLOG_MINGW_ZLIB};advapi32")
+  add_dependencies(qklog_libzip libzip_cross)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+  add_library(qklog_libzip INTERFACE)
+  target_link_libraries(qklog_libzip INTERFACE PkgConfig::LIBZIP)
+endif()
+
 # nlohmann/json (header-only, Debian's nlohmann-json3-dev) for the support
 # tool's JSON. The set-up script gives its headers a folder of their own, so
 # that the cross compiler never sees the host's /usr/include.

@@ -5,8 +5,9 @@
 #   bash scripts/setup.sh --demo   only what building and running the demo needs
 #
 # Idempotent: packages already present are not fetched again, and the TinyXML
-# sources are unpacked once into $QKLOG_DEPS_DIR (default /opt/qklog-deps), the
-# folder CMake's QKLOG_DEPS_DIR reads (it takes the same environment variable).
+# and libzip sources are unpacked once into $QKLOG_DEPS_DIR (default
+# /opt/qklog-deps), the folder CMake's QKLOG_DEPS_DIR reads (it takes the same
+# environment variable).
 set -euo pipefail
 
 DEPS_DIR="${QKLOG_DEPS_DIR:-/opt/qklog-deps}"
@@ -22,6 +23,7 @@ demo_packages=(
   gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64
   nlohmann-json3-dev  # JSON of the support tool (header-only; see below)
+  libz-mingw-w64-dev  # zlib for the cross build of libzip (qklog.exe reads zip uploads)
   wine64
   libgtest-dev
   googletest
@@ -112,7 +114,16 @@ write_if_changed "$derived_sources" "$deb822"
 write_if_changed "$derived_list" "$one_line"
 
 export DEBIAN_FRONTEND=noninteractive
-if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ] || [ ! -f "$DEPS_DIR/tinyxml/tinyxml.h" ]; then
+# Debian source packages the cross build compiles itself: TinyXML (patched by
+# Debian) and libzip (MinGW-w64 has none packaged). Each: name, a file that
+# shows it unpacked.
+sources=("tinyxml tinyxml.h" "libzip lib/zip.h")
+sources_missing=0
+for source in "${sources[@]}"; do
+  set -- $source
+  [ -f "$DEPS_DIR/$1/$2" ] || sources_missing=1
+done
+if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ] || [ $sources_missing -eq 1 ]; then
   echo "setup: updating the package lists"
   apt-get update
 fi
@@ -123,17 +134,20 @@ else
   echo "setup: every package for the $what is installed"
 fi
 
-if [ ! -f "$DEPS_DIR/tinyxml/tinyxml.h" ]; then
-  echo "setup: fetching and unpacking Debian's TinyXML source package into $DEPS_DIR/tinyxml"
-  rm -rf "$DEPS_DIR/tinyxml.tmp"
-  mkdir -p "$DEPS_DIR/tinyxml.tmp"
-  ( cd "$DEPS_DIR/tinyxml.tmp" && apt-get source tinyxml )
-  src=$(find "$DEPS_DIR/tinyxml.tmp" -maxdepth 1 -mindepth 1 -type d -name 'tinyxml-*' | head -n 1)
-  [ -n "$src" ] && [ -f "$src/tinyxml.h" ] || { echo "setup: tinyxml sources not unpacked" >&2; exit 1; }
-  rm -rf "$DEPS_DIR/tinyxml"
-  mv "$src" "$DEPS_DIR/tinyxml"
-  rm -rf "$DEPS_DIR/tinyxml.tmp"
-fi
+for source in "${sources[@]}"; do
+  set -- $source
+  name=$1 marker=$2
+  [ -f "$DEPS_DIR/$name/$marker" ] && continue
+  echo "setup: fetching and unpacking Debian's $name source package into $DEPS_DIR/$name"
+  rm -rf "$DEPS_DIR/$name.tmp"
+  mkdir -p "$DEPS_DIR/$name.tmp"
+  ( cd "$DEPS_DIR/$name.tmp" && apt-get source "$name" )
+  src=$(find "$DEPS_DIR/$name.tmp" -maxdepth 1 -mindepth 1 -type d -name "$name-*" | head -n 1)
+  [ -n "$src" ] && [ -f "$src/$marker" ] || { echo "setup: $name sources not unpacked" >&2; exit 1; }
+  rm -rf "$DEPS_DIR/$name"
+  mv "$src" "$DEPS_DIR/$name"
+  rm -rf "$DEPS_DIR/$name.tmp"
+done
 
 # nlohmann/json's headers in a folder of their own: the cross build names it
 # alone, never the host's /usr/include.
@@ -159,4 +173,4 @@ if [ -z "$mode_demo" ]; then
   fi
 fi
 
-echo "setup: ready for the $what (TinyXML sources in $DEPS_DIR/tinyxml)"
+echo "setup: ready for the $what (TinyXML and libzip sources in $DEPS_DIR)"

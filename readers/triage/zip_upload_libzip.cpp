@@ -1,5 +1,5 @@
-// Zip uploads through libzip: entries are inflated piece by piece into
-// memory, never onto the disk.
+// Zip uploads through libzip (both builds): entries are inflated piece by
+// piece into memory, never onto the disk.
 #include <zip.h>
 
 #include <algorithm>
@@ -15,15 +15,25 @@ class ZipUpload : public Upload {
   }
 
   bool Open(const std::filesystem::path& path, std::string* problem) {
-    int code = 0;
-    zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_error_t error;
+    zip_error_init(&error);
+    // Windows paths are UTF-16: libzip's char* names would go through the
+    // ANSI code page and miss a folder named in another script.
+#ifdef _WIN32
+    zip_source_t* source = zip_source_win32w_create(path.c_str(), 0, -1, &error);
+#else
+    zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
+#endif
+    if (source != nullptr) {
+      zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+      if (zip_ == nullptr) zip_source_free(source);
+    }
     if (zip_ == nullptr) {
-      zip_error_t error;
-      zip_error_init_with_code(&error, code);
       *problem = std::string("damaged zip: ") + zip_error_strerror(&error);
       zip_error_fini(&error);
       return false;
     }
+    zip_error_fini(&error);
     zip_int64_t count = zip_get_num_entries(zip_, 0);
     if (count < 0 || static_cast<uint64_t>(count) > kUploadEntries) {
       *problem = count < 0 ? "damaged zip: no directory" : "more than " + std::to_string(kUploadEntries) + " files";
@@ -70,11 +80,14 @@ class ZipUpload : public Upload {
       *error = std::string("cannot open in the zip: ") + zip_strerror(zip_);
       return false;
     }
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(uint64_t{1} << 18, limit) + 1));
+    // One buffer for the upload's reads, never cleared: pieces are what was read.
+    if (buffer_ == nullptr) buffer_.reset(new uint8_t[kReadPiece + 1]);
+    uint8_t* buffer = buffer_.get();
+    const zip_uint64_t size = std::min<uint64_t>(kReadPiece, limit) + 1;
     uint64_t total = 0;
     bool ok = true;
     for (;;) {
-      zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
+      zip_int64_t got = zip_fread(file, buffer, size);
       if (got < 0) {
         *error = std::string("damaged zip entry: ") + zip_file_strerror(file);
         ok = false;
@@ -82,13 +95,13 @@ class ZipUpload : public Upload {
       }
       if (got == 0) break;
       if (total + static_cast<uint64_t>(got) > limit) {
-        piece(buffer.data(), static_cast<size_t>(limit - total));
+        piece(buffer, static_cast<size_t>(limit - total));
         *error = "larger than " + std::to_string(limit) + " bytes";
         ok = false;
         break;
       }
       total += static_cast<uint64_t>(got);
-      piece(buffer.data(), static_cast<size_t>(got));
+      piece(buffer, static_cast<size_t>(got));
     }
     // The checksum is checked at the end of the entry (a read cut short has none to check).
     if (zip_fclose(file) != 0 && ok) {
@@ -99,7 +112,9 @@ class ZipUpload : public Upload {
   }
 
  private:
+  static constexpr size_t kReadPiece = size_t{1} << 18;
   zip_t* zip_ = nullptr;
+  std::unique_ptr<uint8_t[]> buffer_;
   std::vector<zip_uint64_t> indices_;
 };
 

@@ -8,6 +8,10 @@ strongest correlation; each damaged upload is named and the exit code is 2.
 Then the page, loaded in headless Chromium (--dump-dom, scripts off as the
 page needs none), must show the figures --json gives. Keeps triage.html and,
 with --picture, a screenshot of it.
+
+With --emulator (the Windows build's qklog.exe under Wine) and --json-only,
+the same checks of the JSON Lines: the zips read by the Windows build's own
+libzip.
 """
 import argparse
 import collections
@@ -17,6 +21,7 @@ import html.parser
 import json
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -35,8 +40,11 @@ def check(condition, what):
         print("FAIL:", what)
 
 
+EMULATOR = []
+
+
 def run(command):
-    result = subprocess.run(command, capture_output=True)
+    result = subprocess.run(EMULATOR + command, capture_output=True)
     return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode("utf-8", "replace")
 
 
@@ -62,6 +70,11 @@ class DomMarks(html.parser.HTMLParser):
             self.problems.append(a["data-upload"])
 
 
+def leaf(path):
+    """The last name of a path as either build spells it (qklog.exe joins with a backslash)."""
+    return path.replace("\\", "/").rstrip("/").rsplit("/", 1)[-1]
+
+
 def utc(seconds):
     return datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc).strftime("%Y-%m-%d %H:%M:%S")
 
@@ -72,7 +85,11 @@ def main():
     parser.add_argument("--triage", required=True, type=pathlib.Path)
     parser.add_argument("--out", required=True, type=pathlib.Path)
     parser.add_argument("--picture")
+    parser.add_argument("--emulator", help="runs --qklog (Wine for qklog.exe)")
+    parser.add_argument("--json-only", action="store_true", help="no table, page or picture")
     args = parser.parse_args()
+    if args.emulator:
+        EMULATOR.append(args.emulator)
     args.out.mkdir(parents=True, exist_ok=True)
     inbox, modules = str(args.triage / "inbox"), str(args.triage / "modules")
     manifest = json.loads((args.triage / "expected.json").read_text())
@@ -83,7 +100,7 @@ def main():
     lines = [json.loads(line) for line in out.splitlines()]
     crashes = [l for l in lines if l["record"] == "crash"]
     problems = [l for l in lines if l["record"] == "problem"]
-    by_upload = {os.path.basename(c["upload"]): c for c in crashes}
+    by_upload = {leaf(c["upload"]): c for c in crashes}
     check(sorted(by_upload) == sorted(uploads), "one crash per good upload: %s" % sorted(by_upload))
 
     # The signature of each kind, the same across uploads, zips and versions.
@@ -122,7 +139,7 @@ def main():
     check(frame0("v1_null_write") != frame0("v2_null_write"), "the two builds fault at different offsets")
 
     # Every damaged upload named, with its reason.
-    named = {os.path.basename(p["upload"]): p["problem"] for p in problems}
+    named = {leaf(p["upload"]): p["problem"] for p in problems}
     for name, reason in manifest["skipped"].items():
         check(name in named and reason in named[name], "%s skipped as %r: %r" % (name, reason, named.get(name)))
     check(len(problems) == len(manifest["skipped"]), "only the damaged uploads skipped: %s" % named)
@@ -131,6 +148,24 @@ def main():
     groups = collections.defaultdict(list)
     for crash in crashes:
         groups[crash["signature"]].append(crash)
+
+    # A zip in a folder named in other scripts: opened by its wide name on Windows.
+    zipped = sorted(name for name in uploads if name.endswith(".zip"))
+    check(bool(zipped), "the inbox holds zip uploads")
+    if zipped:
+        elsewhere = args.out / "Загрузки ünï 上传"
+        shutil.rmtree(elsewhere, ignore_errors=True)
+        elsewhere.mkdir(parents=True)
+        shutil.copy(args.triage / "inbox" / zipped[0], elsewhere / zipped[0])
+        code, out, err = run([args.qklog, "triage", "--json", "--modules", modules, str(elsewhere)])
+        found = [json.loads(line) for line in out.splitlines()]
+        check(code == 0 and [l["record"] for l in found] == ["crash"] and
+              found[0]["signature"] == by_upload[zipped[0]]["signature"],
+              "a zip under a non-ASCII folder name is read: exit %d, %s %s" % (code, out, err))
+
+    if args.json_only:
+        print("%d crashes, %d groups, %d skipped" % (len(crashes), len(groups), len(problems)))
+        return 1 if failures else 0
 
     page = args.out / "triage.html"
     code, table, err = run([args.qklog, "triage", "-o", str(page), "--modules", modules, inbox])
@@ -147,7 +182,7 @@ def main():
     marks.feed(dom)
     check(marks.body.get("data-crashes") == str(len(crashes)), "page crashes %r" % marks.body.get("data-crashes"))
     check(marks.body.get("data-groups") == str(len(groups)), "page groups %r" % marks.body.get("data-groups"))
-    check(sorted(os.path.basename(p) for p in marks.problems) == sorted(manifest["skipped"]),
+    check(sorted(leaf(p) for p in marks.problems) == sorted(manifest["skipped"]),
           "page problems %s" % marks.problems)
     counts = [int(g["data-count"]) for g in marks.groups]
     check(counts == sorted(counts, reverse=True), "groups largest first: %s" % counts)
