@@ -293,6 +293,30 @@ TEST(QklogFiles, XmlCheckSaysWhyTheReaderRefusesAFile) {
   }
 }
 
+// A user's folder may be named in any script ("C:\Users\Jürgen"): on Windows
+// such a path reaches qklog only through the wide command line.
+TEST(QklogFiles, PathsNamedInOtherScriptsAreOpened) {
+  qktest::TempDir dir;
+  const fs::path folder = dir / fs::u8path(u8"Jürgen Загрузки 上传");
+  fs::create_directories(folder);
+  qktest::WriteText(folder / "abc.txt", "abc");
+  qktest::WriteText(folder / "good.xml", "<root><v>1</v></root>");
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"md5", Arg(folder / "abc.txt")}, "900150983cd24fb0d6963f7d28e17f72"},
+      {{"base64", Arg(folder / "abc.txt")}, "YWJj\n"},
+      {{"xml", "check", Arg(folder / "good.xml")}, ": accepted\n"},
+  };
+  for (const Case& c : cases) {
+    auto result = RunQklog(c.args);
+    EXPECT_EQ(result.exitCode, 0) << c.args[0] << ": " << result.err;
+    EXPECT_NE(result.out.find(c.says), std::string::npos) << c.args[0] << ": " << result.out;
+  }
+}
+
 TEST(QklogFiles, EveryCommandHasHelp) {
   const std::vector<std::vector<std::string>> commands = {
       {"log", "cat"}, {"log", "stats"}, {"asf", "list"}, {"xmp", "show"}, {"xmp", "write"},

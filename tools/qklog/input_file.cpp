@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 int CheckInputFile(const std::string& path) {
   std::error_code ec;
-  fs::file_status status = fs::status(fs::path(path), ec);
+  fs::file_status status = fs::status(fs::u8path(path), ec);
   if (!fs::exists(status)) {
     ReportError(path, "no such file");
   } else if (fs::is_directory(status)) {
@@ -48,12 +48,12 @@ int ReadInputFile(const std::string& path, uint64_t limit, std::string* bytes) {
   int status = CheckInputFile(path);
   if (status != kExitOk) return status;
   std::error_code ec;
-  uintmax_t size = fs::file_size(fs::path(path), ec);
+  uintmax_t size = fs::file_size(fs::u8path(path), ec);
   if (!ec && size > limit) {
     ReportError(path, "too large (" + std::to_string(size) + " bytes; at most " + std::to_string(limit) + ")");
     return kExitBadInput;
   }
-  std::ifstream in(fs::path(path), std::ios::binary);
+  std::ifstream in(fs::u8path(path), std::ios::binary);
   if (!in) {
     ReportError(path, "cannot open the file");
     return kExitBadInput;

@@ -27,7 +27,7 @@ bool ScanAndGroup(const fs::path& folder, std::vector<LogFiles>* logs, std::stri
 
 int FindLogSource(const std::string& path, const std::string& name, LogSource* source) {
   source->display = path;
-  fs::path given = fs::path(path);
+  fs::path given = fs::u8path(path);
   std::error_code ec;
   fs::file_status status = fs::status(given, ec);
   if (!fs::exists(status)) {

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "commands.h"
 #include "output.h"
+#include "utf8_arguments.h"
 
 namespace {
 
@@ -81,7 +83,11 @@ int main(int argc, char** argv) {
   PrepareOutput();
   int status;
   try {
-    status = Run(argc, argv);
+    std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(&argument[0]);
+    pointers.push_back(nullptr);
+    status = Run(static_cast<int>(arguments.size()), pointers.data());
   } catch (const std::exception& e) {
     ReportError("qklog", e.what());
     status = kExitBadInput;

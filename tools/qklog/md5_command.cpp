@@ -61,7 +61,7 @@ bool Digest(const std::string& path, std::string* digest, int* status) {
   *status = CheckInputFile(path);
   if (*status != kExitOk) return false;
   std::error_code ec;
-  uint64_t size = std::filesystem::file_size(std::filesystem::path(path), ec);
+  uint64_t size = std::filesystem::file_size(std::filesystem::u8path(path), ec);
   ProgressLine progress("md5", ec ? 0 : size, kLongFileBytes);
   bool read = FileMd5(path, digest, &progress);
   progress.Finish();  // before any message, which would land on its line

@@ -59,9 +59,9 @@ FolderLogs FindFolderLogs(Upload* upload, const std::string& folder) {
     // a zip entry's inflation each.
     std::string head = candidate && all[i].size >= 2 ? upload->Head(i, 2) : std::string();
     entries.push_back({name, all[i].size == 0, head == "\xFF\xFE"});
-    found.indexOf[(fs::path(folder) / name).generic_u8string()] = i;
+    found.indexOf[(fs::u8path(folder) / name).generic_u8string()] = i;
   }
-  found.logs = GroupLogFiles(fs::path(folder), entries);
+  found.logs = GroupLogFiles(fs::u8path(folder), entries);
   return found;
 }
 

@@ -26,7 +26,7 @@ const char kSpoolSuffix[] = ".index.tail.tmp";
 
 bool Exists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(path), ec);
+  return std::filesystem::exists(std::filesystem::u8path(path), ec);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ int XmpInjectCommand(const Args& args) {
   }
 
   std::error_code ec;
-  uint64_t size = std::filesystem::file_size(std::filesystem::path(path), ec);
+  uint64_t size = std::filesystem::file_size(std::filesystem::u8path(path), ec);
   bool stored = false;
   {
     ProgressLine progress("xmp inject", ec ? 0 : size, kLongFileBytes);
