@@ -120,8 +120,8 @@ export DEBIAN_FRONTEND=noninteractive
 sources=("tinyxml tinyxml.h" "libzip lib/zip.h")
 sources_missing=0
 for source in "${sources[@]}"; do
-  set -- $source
-  [ -f "$DEPS_DIR/$1/$2" ] || sources_missing=1
+  read -r name marker <<<"$source"
+  [ -f "$DEPS_DIR/$name/$marker" ] || sources_missing=1
 done
 if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ] || [ $sources_missing -eq 1 ]; then
   echo "setup: updating the package lists"
@@ -135,8 +135,7 @@ else
 fi
 
 for source in "${sources[@]}"; do
-  set -- $source
-  name=$1 marker=$2
+  read -r name marker <<<"$source"
   [ -f "$DEPS_DIR/$name/$marker" ] && continue
   echo "setup: fetching and unpacking Debian's $name source package into $DEPS_DIR/$name"
   rm -rf "$DEPS_DIR/$name.tmp"

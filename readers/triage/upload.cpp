@@ -55,23 +55,20 @@ class FolderUpload : public Upload {
       *error = "cannot open the file";
       return false;
     }
-    // Allocated once per upload, never cleared: the pieces handed over are
-    // what was read.
-    const size_t size = static_cast<size_t>(std::min<uint64_t>(kReadPiece, limit) + 1);
-    if (buffer_ == nullptr) buffer_.reset(new char[kReadPiece + 1]);
-    char* buffer = buffer_.get();
+    size_t size = 0;
+    uint8_t* buffer = ReadBuffer(limit, &size);
     uint64_t total = 0;
     while (in) {
-      in.read(buffer, static_cast<std::streamsize>(size));
+      in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(size));
       std::streamsize got = in.gcount();
       if (got <= 0) break;
       if (total + static_cast<uint64_t>(got) > limit) {
-        piece(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(limit - total));
+        piece(buffer, static_cast<size_t>(limit - total));
         *error = "larger than " + std::to_string(limit) + " bytes";
         return false;
       }
       total += static_cast<uint64_t>(got);
-      piece(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(got));
+      piece(buffer, static_cast<size_t>(got));
     }
     if (in.bad()) {
       *error = "read error";
@@ -81,9 +78,7 @@ class FolderUpload : public Upload {
   }
 
  private:
-  static constexpr size_t kReadPiece = size_t{1} << 20;
   fs::path root_;
-  std::unique_ptr<char[]> buffer_;
 };
 
 bool EndsWithZip(const fs::path& path) {
@@ -94,6 +89,12 @@ bool EndsWithZip(const fs::path& path) {
 }
 
 }  // namespace
+
+uint8_t* Upload::ReadBuffer(uint64_t limit, size_t* size) {
+  if (readBuffer_ == nullptr) readBuffer_.reset(new uint8_t[kReadPiece + 1]);
+  *size = static_cast<size_t>(std::min<uint64_t>(kReadPiece, limit) + 1);
+  return readBuffer_.get();
+}
 
 std::string Upload::Head(size_t index, size_t count) {
   std::string head;

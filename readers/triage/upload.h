@@ -41,7 +41,17 @@ class Upload {
   std::string Head(size_t index, size_t count);
 
  protected:
+  // The upload's one read buffer, allocated at its first read and never
+  // cleared (a piece handed over is what was read), and in *size how much of
+  // it a read of at most `limit` bytes asks for: one byte more than the
+  // limit, so that a longer file shows.
+  uint8_t* ReadBuffer(uint64_t limit, size_t* size);
+
   std::vector<UploadEntry> entries_;
+
+ private:
+  static constexpr size_t kReadPiece = size_t{1} << 20;
+  std::unique_ptr<uint8_t[]> readBuffer_;
 };
 
 // Whether a path inside a zip stays inside it: no "..", no absolute path, no

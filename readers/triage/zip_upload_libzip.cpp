@@ -80,10 +80,8 @@ class ZipUpload : public Upload {
       *error = std::string("cannot open in the zip: ") + zip_strerror(zip_);
       return false;
     }
-    // One buffer for the upload's reads, never cleared: pieces are what was read.
-    if (buffer_ == nullptr) buffer_.reset(new uint8_t[kReadPiece + 1]);
-    uint8_t* buffer = buffer_.get();
-    const zip_uint64_t size = std::min<uint64_t>(kReadPiece, limit) + 1;
+    size_t size = 0;
+    uint8_t* buffer = ReadBuffer(limit, &size);
     uint64_t total = 0;
     bool ok = true;
     for (;;) {
@@ -112,9 +110,7 @@ class ZipUpload : public Upload {
   }
 
  private:
-  static constexpr size_t kReadPiece = size_t{1} << 18;
   zip_t* zip_ = nullptr;
-  std::unique_ptr<uint8_t[]> buffer_;
   std::vector<zip_uint64_t> indices_;
 };
 
