@@ -1,9 +1,14 @@
-// Records per second: LogFile::Log (1 and 2 threads, and two processes on one
-// log path) and QKLogEx with formatting, against a plain stdio logger and spdlog flushing every record,
-// all fed the same messages, rotations at 5 MiB included. Best of three runs.
+// Records per second through the log's write path, against a floor: one bare
+// WriteFile per record of the same bytes the log writes (no clock, no lock, no
+// formatting, no rotation), in the same run. Also: LogFile::Log and QKLog on
+// 1, 2, 4 and 8 threads (rotations at 5 MiB included), QKLogEx with its
+// formatting, two processes on one log path, a plain stdio logger and spdlog
+// flushing every record, all fed the same messages; the cost of one rotation;
+// and each thread's share of the records in a 2 s flood. Best of three runs.
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -23,8 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRecords = 100000;  // per run, shared among the threads
+constexpr int kRecords = 200000;  // per run, shared among the threads
 constexpr int kRuns = 3;
+constexpr int kThreadCounts[] = {1, 2, 4, 8};
+constexpr double kFloodSeconds = 2.0;
 const wchar_t kFiller[] = L"the quick brown fox jumps over the lazy dog, 0123456789";
 
 const unsigned short* U(const wchar_t* text) { return reinterpret_cast<const unsigned short*>(text); }
@@ -48,19 +55,25 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
   return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
 }
 
-// Runs `logOne(thread, i)` for kRecords records split among `threads` threads;
-// returns records per second.
+// Runs `logOne(thread, i)` for kRecords records split among `threads` threads,
+// all released at once; returns records per second.
 double Measure(int threads, const std::function<void(int, int)>& logOne) {
-  LARGE_INTEGER start, stop;
-  QueryPerformanceCounter(&start);
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t)
     workers.emplace_back([&, t] {
+      ++ready;
+      while (!go.load()) std::this_thread::yield();
       for (int i = 0; i < kRecords / threads; ++i) logOne(t, i);
     });
+  while (ready.load() < threads) std::this_thread::yield();
+  LARGE_INTEGER start, stop;
+  QueryPerformanceCounter(&start);
+  go = true;
   for (auto& worker : workers) worker.join();
   QueryPerformanceCounter(&stop);
-  return kRecords / Seconds(start, stop);
+  return (kRecords / threads) * threads / Seconds(start, stop);
 }
 
 // Best of kRuns, each in a fresh folder prepared by `run(folder)`.
@@ -84,6 +97,26 @@ std::vector<std::vector<std::wstring>> Messages(int threads) {
   return messages;
 }
 
+// The floor: each record as the log writes it (header, message, line end),
+// made before timing, then one WriteFile per record on a file held as the log
+// holds its own (deny-write sharing).
+double FloorRate() {
+  std::vector<std::wstring> records;
+  for (int i = 0; i < kRecords; ++i)
+    records.push_back(L"#2026-12-14 01:46:20.123#[1234]  " + Message(0, i) + L"\r\n");
+  return Best("floor", [&](const fs::path& folder) {
+    HANDLE file = CreateFileW((folder / "Log.txt").c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0.0;
+    double rate = Measure(1, [&](int, int i) {
+      DWORD written = 0;
+      WriteFile(file, records[i].data(), static_cast<DWORD>(records[i].size() * 2), &written, nullptr);
+    });
+    CloseHandle(file);
+    return rate;
+  });
+}
+
 double LogFileRate(int threads) {
   auto messages = Messages(threads);
   return Best("logfile", [&](const fs::path& folder) {
@@ -100,24 +133,89 @@ double StdioRate(int threads) {
   });
 }
 
-// QKLogEx formats the message itself. The process log is once per process and
-// module, so each run loads its own copy of the DLL from its folder.
+// The process log of a copy of the DLL loaded from `folder` (the process log
+// is once per process and module, so each run loads its own copy).
+class ProcessLogCopy {
+ public:
+  ProcessLogCopy(const fs::path& dll, const fs::path& folder) {
+    fs::copy_file(dll, folder / "QK_Log.dll");
+    module_ = LoadLibraryW((folder / "QK_Log.dll").c_str());
+    if (module_ == nullptr) return;
+    init_ = Find<decltype(&QKLogInit)>("QKLogInit");
+    log = Find<decltype(&QKLog)>("QKLog");
+    logEx = Find<decltype(&QKLogEx)>("QKLogEx");
+    uninit_ = Find<decltype(&QKLogUninit)>("QKLogUninit");
+    init_(nullptr, 0, 0, 1);
+  }
+  ~ProcessLogCopy() {
+    if (module_ == nullptr) return;
+    uninit_();
+    FreeLibrary(module_);
+  }
+  bool loaded() const { return module_ != nullptr; }
+
+  decltype(&QKLog) log = nullptr;
+  decltype(&QKLogEx) logEx = nullptr;
+
+ private:
+  template <class Function>
+  Function Find(const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+  }
+
+  HMODULE module_ = nullptr;
+  decltype(&QKLogInit) init_ = nullptr;
+  decltype(&QKLogUninit) uninit_ = nullptr;
+};
+
+double QKLogRate(const fs::path& dll, int threads) {
+  auto messages = Messages(threads);
+  return Best("qklog", [&](const fs::path& folder) {
+    ProcessLogCopy copy(dll, folder);
+    if (!copy.loaded()) return 0.0;
+    return Measure(threads, [&](int t, int i) { copy.log(U(messages[t][i].c_str())); });
+  });
+}
+
 double QKLogExRate(const fs::path& dll) {
   return Best("qklogex", [&](const fs::path& folder) {
-    fs::copy_file(dll, folder / "QK_Log.dll");
-    HMODULE copy = LoadLibraryW((folder / "QK_Log.dll").c_str());
-    if (copy == nullptr) return 0.0;
-    auto init = reinterpret_cast<decltype(&QKLogInit)>(reinterpret_cast<void*>(GetProcAddress(copy, "QKLogInit")));
-    auto logEx = reinterpret_cast<decltype(&QKLogEx)>(reinterpret_cast<void*>(GetProcAddress(copy, "QKLogEx")));
-    auto uninit = reinterpret_cast<decltype(&QKLogUninit)>(reinterpret_cast<void*>(GetProcAddress(copy, "QKLogUninit")));
-    init(nullptr, 0, 0, 1);
-    double rate = Measure(1, [&](int t, int i) {
-      logEx(U(L"record %d of thread %d: %s"), i, t, kFiller);
-    });
-    uninit();
-    FreeLibrary(copy);
-    return rate;
+    ProcessLogCopy copy(dll, folder);
+    if (!copy.loaded()) return 0.0;
+    return Measure(1, [&](int t, int i) { copy.logEx(U(L"record %d of thread %d: %s"), i, t, kFiller); });
   });
+}
+
+// `threads` threads log through one LogFile for kFloodSeconds, as fast as they
+// can; each thread's records as a share of an even split, the smallest first.
+std::vector<double> FloodShares(int threads) {
+  fs::path folder = FreshFolder("flood", threads);
+  std::vector<double> shares;
+  {
+    LogFile log(U((folder / "Log.txt").c_str()));
+    std::vector<long long> counts(threads, 0);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+      workers.emplace_back([&, t] {
+        std::wstring message = Message(t, 0);
+        long long n = 0;
+        while (!stop.load(std::memory_order_relaxed)) {
+          log.Log(U(message.c_str()));
+          ++n;
+        }
+        counts[t] = n;
+      });
+    Sleep(static_cast<DWORD>(kFloodSeconds * 1000));
+    stop = true;
+    for (auto& worker : workers) worker.join();
+    long long total = 0;
+    for (long long n : counts) total += n;
+    for (long long n : counts) shares.push_back(total > 0 ? double(n) * threads / double(total) : 0);
+  }
+  std::sort(shares.begin(), shares.end());
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  return shares;
 }
 
 // Two processes writing one log path at the same moment, kRecords / 2 each:
@@ -233,10 +331,16 @@ double SpdlogRate(int threads) {
 }
 #endif
 
-void Row(const char* what, double rate) { printf("  %-38s %12.0f records/s\n", what, rate); }
-void Ratio(const char* what, double a, double b) {
-  if (b > 0) printf("  %-38s %12.2f\n", what, a / b);
+void Row(const std::string& what, double rate) { printf("  %-40s %12.0f records/s\n", what.c_str(), rate); }
+void Ratio(const std::string& what, double a, double b, double target = 0) {
+  if (b <= 0) return;
+  if (target > 0)
+    printf("  %-40s %12.2f   (target >= %.2f: %s)\n", what.c_str(), a / b, target,
+           a / b >= target ? "met" : "NOT met");
+  else
+    printf("  %-40s %12.2f\n", what.c_str(), a / b);
 }
+std::string Threads(int n) { return std::to_string(n) + (n == 1 ? " thread" : " threads"); }
 
 }  // namespace
 
@@ -250,36 +354,57 @@ int main() {
   fs::path dll = fs::path(self).parent_path() / "QK_Log.dll";
 
   printf("log_bench: %d records a run, best of %d runs, rotation at 5 MiB\n", kRecords, kRuns);
-  double logFile1 = LogFileRate(1), logFile2 = LogFileRate(2);
-  double stdio1 = StdioRate(1), stdio2 = StdioRate(2);
+  double floor = FloorRate();
+  std::vector<double> logFile, qkLog, stdio, spdlog;
+  for (int threads : kThreadCounts) {
+    logFile.push_back(LogFileRate(threads));
+    qkLog.push_back(QKLogRate(dll, threads));
+    stdio.push_back(StdioRate(threads));
+#ifdef QKLOG_BENCH_SPDLOG
+    spdlog.push_back(SpdlogRate(threads));
+#endif
+  }
   double qkLogEx = QKLogExRate(dll);
   double twoProcesses = TwoProcessRate(fs::path(self));
   double rotationMs = RotationMs();
-  Row("LogFile::Log, 1 thread", logFile1);
-  Row("LogFile::Log, 2 threads", logFile2);
-  Row("LogFile::Log, 2 processes, one path", twoProcesses);
+
+  Row("floor: bare WriteFile, 1 thread", floor);
+  for (size_t k = 0; k < logFile.size(); ++k) Row("LogFile::Log, " + Threads(kThreadCounts[k]), logFile[k]);
+  for (size_t k = 0; k < qkLog.size(); ++k) Row("QKLog, " + Threads(kThreadCounts[k]), qkLog[k]);
   Row("QKLogEx with formatting, 1 thread", qkLogEx);
-  Row("stdio baseline, 1 thread", stdio1);
-  Row("stdio baseline, 2 threads", stdio2);
-  printf("  %-38s %12.1f ms\n", "one rotation (5 MiB), LogFile::Log", rotationMs);
-  double spdlog1 = 0, spdlog2 = 0;
-#ifdef QKLOG_BENCH_SPDLOG
-  spdlog1 = SpdlogRate(1);
-  spdlog2 = SpdlogRate(2);
-  Row("spdlog flushing every record, 1 thread", spdlog1);
-  Row("spdlog flushing every record, 2 threads", spdlog2);
-#else
-  printf("  (spdlog not found at build time)\n");
-#endif
-  printf("ratios (target: >= 0.90 of stdio, >= 1.00 of spdlog)\n");
-  Ratio("LogFile / stdio, 1 thread", logFile1, stdio1);
-  Ratio("LogFile / stdio, 2 threads", logFile2, stdio2);
-  Ratio("QKLogEx / stdio, 1 thread", qkLogEx, stdio1);
-  Ratio("LogFile / spdlog, 1 thread", logFile1, spdlog1);
-  Ratio("LogFile / spdlog, 2 threads", logFile2, spdlog2);
-  Ratio("QKLogEx / spdlog, 1 thread", qkLogEx, spdlog1);
+  Row("LogFile::Log, 2 processes, one path", twoProcesses);
+  for (size_t k = 0; k < stdio.size(); ++k) Row("stdio baseline, " + Threads(kThreadCounts[k]), stdio[k]);
+  for (size_t k = 0; k < spdlog.size(); ++k)
+    Row("spdlog flushing every record, " + Threads(kThreadCounts[k]), spdlog[k]);
+  if (spdlog.empty()) printf("  (spdlog not found at build time)\n");
+  printf("  %-40s %12.1f ms\n", "one rotation (5 MiB), LogFile::Log", rotationMs);
+
+  printf("against the floor\n");
+  Ratio("LogFile::Log, 1 thread / floor", logFile[0], floor, 0.8);
+  Ratio("QKLog, 1 thread / floor", qkLog[0], floor, 0.8);
+  Ratio("QKLogEx, 1 thread / floor", qkLogEx, floor);
+  Ratio("stdio baseline, 1 thread / floor", stdio[0], floor);
+  if (!spdlog.empty()) Ratio("spdlog, 1 thread / floor", spdlog[0], floor);
+  printf("more threads against one\n");
+  for (size_t k = 1; k < logFile.size(); ++k)
+    Ratio("LogFile::Log, " + Threads(kThreadCounts[k]) + " / 1 thread", logFile[k], logFile[0], 1.0);
+  for (size_t k = 1; k < qkLog.size(); ++k)
+    Ratio("QKLog, " + Threads(kThreadCounts[k]) + " / 1 thread", qkLog[k], qkLog[0], 1.0);
+  printf("against the baselines, same threads\n");
+  for (size_t k = 0; k < logFile.size(); ++k) {
+    Ratio("LogFile / stdio, " + Threads(kThreadCounts[k]), logFile[k], stdio[k]);
+    if (k < spdlog.size()) Ratio("LogFile / spdlog, " + Threads(kThreadCounts[k]), logFile[k], spdlog[k]);
+  }
   printf("sharing one log path\n");
-  Ratio("2 processes / 1 process (1 thread)", twoProcesses, logFile1);
-  Ratio("2 processes / stdio, 1 thread", twoProcesses, stdio1);
+  Ratio("2 processes / 1 process (1 thread)", twoProcesses, logFile[0]);
+
+  printf("fairness: each thread's records in a %.0f s flood through one LogFile, as a share of an even split\n",
+         kFloodSeconds);
+  for (int threads : {2, 4, 8}) {
+    std::vector<double> shares = FloodShares(threads);
+    printf("  %-10s", Threads(threads).c_str());
+    for (double share : shares) printf(" %5.2f", share);
+    printf("   (target: smallest >= 0.33: %s)\n", !shares.empty() && shares[0] >= 1.0 / 3 ? "met" : "NOT met");
+  }
   return 0;
 }

@@ -5,8 +5,29 @@
 #include <new>
 
 #include "base/wide_string.h"
+#include "log/engine_gate.h"
 #include "log/log_file_impl.h"
 #include "log/shared_engines.h"
+
+// Log reads the engine without the mutex, through the gate (engine_gate.h);
+// Open and Close change it under the mutex.
+namespace {
+
+LogFileImpl* LoadEngine(LogFileImpl* const& field) {
+  return *static_cast<LogFileImpl* const volatile*>(&field);
+}
+
+// Takes the engine out of its LogFile and lets it go once no writer that
+// found it there still uses it. The mutex is held.
+void ReleaseEngineOf(LogFileImpl*& field) {
+  LogFileImpl* engine = static_cast<LogFileImpl*>(
+      InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&field), nullptr));
+  if (engine == nullptr) return;
+  LogFileEngineGate().Drain();
+  ReleaseEngine(engine);
+}
+
+}  // namespace
 
 LogFile::LogFile(const unsigned short* path, int systemInfo, int archiveOnOpen,
                  unsigned long crashReportOption)
@@ -22,22 +43,30 @@ int LogFile::Open(const unsigned short* path, int systemInfo, int archiveOnOpen,
                   unsigned long crashReportOption) {
   if (path == nullptr) return 0;
   std::lock_guard<std::mutex> hold(mutex_);
-  ReleaseEngine(engine_);
-  engine_ = nullptr;
-  engine_ = AcquireEngine(AsWide(path), systemInfo, archiveOnOpen,
-                          static_cast<unsigned int>(crashReportOption));
-  return engine_->IsOpen() ? 1 : 0;
+  ReleaseEngineOf(engine_);
+  LogFileImpl* engine = AcquireEngine(AsWide(path), systemInfo, archiveOnOpen,
+                                      static_cast<unsigned int>(crashReportOption));
+  InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&engine_), engine);
+  return engine->IsOpen() ? 1 : 0;
 }
 
 void LogFile::Close() {
   std::lock_guard<std::mutex> hold(mutex_);
-  ReleaseEngine(engine_);
-  engine_ = nullptr;
+  ReleaseEngineOf(engine_);
 }
 
 int LogFile::IsOpen() const { return engine_ != nullptr && engine_->IsOpen() ? 1 : 0; }
 
 void LogFile::Log(const unsigned short* text) {
+  {
+    EngineGatePass pass(LogFileEngineGate());
+    if (LogFileImpl* engine = LoadEngine(engine_)) {
+      engine->Log(AsWide(text));
+      return;
+    }
+  }
+  // No engine: an Open may be under way, and its record goes to the log it
+  // opens, as it would behind the mutex.
   std::lock_guard<std::mutex> hold(mutex_);
   if (engine_ != nullptr) engine_->Log(AsWide(text));
 }

@@ -15,8 +15,18 @@ namespace {
 
 constexpr uint32_t kCopyChunkBytes = 1 << 20;
 const unsigned char kByteOrderMark[2] = {0xFF, 0xFE};
-// A record: the header, at most 2048 units of message, "\r\n".
-constexpr size_t kRecordUnits = kRecordHeaderUnits + LogFileImpl::kMessageLimitBytes / 2 + 2;
+constexpr size_t kMessageLimitUnits = LogFileImpl::kMessageLimitBytes / sizeof(wchar_t);
+
+// Copies the text up to its terminator or the message limit, in one pass;
+// returns the units copied.
+size_t CopyMessage(wchar_t* out, const wchar_t* text) {
+  size_t n = 0;
+  while (n < kMessageLimitUnits && text[n] != L'\0') {
+    out[n] = text[n];
+    ++n;
+  }
+  return n;
+}
 
 LayerPath Layer(const std::wstring& text) { return ToLayerPath(text.c_str()); }
 
@@ -36,12 +46,29 @@ bool CopyPrefix(FileEx& source, int64_t length, FileEx& target) {
 
 }  // namespace
 
+// Room for a record header's time part, then "[<thread id>]  ", at most 2048
+// units of message and "\r\n". The writer puts the time right before the body.
+struct LogFileImpl::PreparedRecord {
+  wchar_t units[kRecordHeaderUnits + kRecordHeaderUnits + kMessageLimitUnits + 2];
+  QueuedRecord queued;
+};
+
+void LogFileImpl::Prepare(const wchar_t* text, PreparedRecord* prepared) {
+  wchar_t* body = prepared->units + kRecordHeaderUnits;
+  size_t units = FormatRecordThread(body, GetCurrentThreadId());
+  units += CopyMessage(body + units, text);
+  body[units++] = L'\r';
+  body[units++] = L'\n';
+  prepared->queued.body = body;
+  prepared->queued.bodyUnits = units;
+}
+
 LogFileImpl::LogFileImpl(const wchar_t* path, int systemInfo, int archiveOnOpen,
                          unsigned int crashReportOption, const LogEngineSettings& settings)
     : file_(settings.files != nullptr ? *settings.files : DefaultFileSystem()),
       files_(settings.files != nullptr ? *settings.files : DefaultFileSystem()),
       rotationLimit_(settings.rotationLimit),
-      clock_(settings.clock ? settings.clock : std::function<LogTime()>(LocalTimeNow)),
+      clock_(settings.clock),
       processId_(settings.processId != 0 ? settings.processId : GetCurrentProcessId()) {
   InitializeCriticalSection(&lock_);
   if (path == nullptr || path[0] == L'\0') return;
@@ -76,7 +103,7 @@ bool LogFileImpl::OpenLiveFile() {
     if (!file_.open(livePath_.c_str(), "a+b", FileShare::kDenyWrite)) return false;
   }
   // Whoever holds the log's own name tidies up after processes that ended.
-  if (livePath_ == path) ArchiveStaleSiblings(files_, path, clock_());
+  if (livePath_ == path) ArchiveStaleSiblings(files_, path, Now());
   return true;
 }
 
@@ -130,12 +157,16 @@ bool LogFileImpl::Reopen() {
 }
 
 bool LogFileImpl::Log(const wchar_t* text) {
+  if (text != nullptr) {
+    PreparedRecord record;
+    Prepare(text, &record);
+    queue_.Submit(&record.queued, *this);
+    return record.queued.stored;
+  }
   bool stored = false;
   EnterCriticalSection(&lock_);
   try {
-    if (text != nullptr) {
-      stored = WriteRecord(text);
-    } else if (IsOpen() && Repair()) {
+    if (IsOpen() && Repair()) {
       writeFailed_ = false;
       WriteMemoryStatus(*this);
       int64_t size = -1;
@@ -153,6 +184,16 @@ bool LogFileImpl::Log(const wchar_t* text) {
   }
   LeaveCriticalSection(&lock_);
   return stored;
+}
+
+void LogFileImpl::WriteBatch(QueuedRecord* first) {
+  EnterCriticalSection(&lock_);
+  try {
+    WriteRecords(first);
+  } catch (...) {
+    // A log call never takes its caller down; what was not stored says so.
+  }
+  LeaveCriticalSection(&lock_);
 }
 
 bool LogFileImpl::TryLog(const wchar_t* text, DWORD holder, DWORD waitMs) {
@@ -174,27 +215,51 @@ bool LogFileImpl::TryLog(const wchar_t* text, DWORD holder, DWORD waitMs) {
 }
 
 bool LogFileImpl::WriteRecord(const wchar_t* text) {
-  if (!IsOpen() || !Repair()) return false;
+  PreparedRecord record;
+  Prepare(text, &record);
+  WriteRecords(&record.queued);
+  return record.queued.stored;
+}
 
-  // One write for the whole record: nothing of it reaches the file unless all
-  // of it can.
-  wchar_t record[kRecordUnits];
-  size_t units = FormatRecordHeader(record, clock_(), GetCurrentThreadId());
-  size_t messageUnits = wcsnlen(text, kMessageLimitBytes / sizeof(wchar_t));
-  wmemcpy(record + units, text, messageUnits);
-  units += messageUnits;
-  record[units++] = L'\r';
-  record[units++] = L'\n';
-  uint32_t bytes = static_cast<uint32_t>(units * sizeof(wchar_t));
+void LogFileImpl::WriteRecords(QueuedRecord* first) {
+  for (QueuedRecord* queued = first; queued != nullptr; queued = queued->next) queued->stored = false;
+  if (first == nullptr) return;
+  // Every record of the batch carries the time of this one clock reading.
+  wchar_t time[kRecordHeaderUnits];
+  size_t timeUnits = timeText_.Format(time, Now());
 
-  if (file_.write(record, bytes) != bytes || !file_.flush()) {
-    dirty_ = true;
-    Repair();  // cut the torn record off now if the file lets us
-    return false;
+  for (QueuedRecord* group = first; group != nullptr;) {
+    if (!IsOpen() || !Repair()) return;
+    // Into the file's buffer up to the record that crosses the rotation limit;
+    // one write of each record, so none reaches the file torn unless the
+    // write itself fails, and then the file is cut back below.
+    int64_t size = goodSize_;
+    bool written = true;
+    QueuedRecord* end = group;
+    while (end != nullptr) {
+      wchar_t* record = end->body - timeUnits;
+      wmemcpy(record, time, timeUnits);
+      uint32_t bytes = static_cast<uint32_t>((timeUnits + end->bodyUnits) * sizeof(wchar_t));
+      written = written && file_.write(record, bytes) == bytes;
+      size += bytes;
+      end = end->next;
+      if (size > rotationLimit_ && size >= nextRotationAt_) break;
+    }
+    if (!written || !file_.flush()) {
+      dirty_ = true;
+      Repair();  // cut the torn records off now if the file lets us
+      group = end;
+      continue;
+    }
+    goodSize_ = size;
+    for (QueuedRecord* stored = group; stored != end; stored = stored->next) stored->stored = true;
+    group = end;
+    if (goodSize_ > rotationLimit_ && goodSize_ >= nextRotationAt_) {
+      Rotate();
+      // The records after a rotation are no older than its archive.
+      timeUnits = timeText_.Format(time, Now());
+    }
   }
-  goodSize_ += bytes;
-  if (goodSize_ > rotationLimit_ && goodSize_ >= nextRotationAt_) Rotate();
-  return true;
 }
 
 bool LogFileImpl::ResolveArchiveNote() {
@@ -264,7 +329,7 @@ void LogFileImpl::ResetLiveFile() {
 }
 
 bool LogFileImpl::ArchiveLiveFile() {
-  std::wstring name = ArchiveName(livePath_, clock_());
+  std::wstring name = ArchiveName(livePath_, Now());
   bool existed = false;
   if (!files_.Exists(Layer(name), &existed)) return false;
   FileEx archive(files_);

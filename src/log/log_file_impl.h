@@ -4,6 +4,10 @@
 // file work goes through the file layer (fileio/file_system.h).
 //
 // Every write and rotation happens under the engine's critical section.
+// Records from several threads go through group commit (group_commit.h): the
+// thread that finds the file free writes every record queued behind it with
+// one clock reading and, between rotations, one write and one flush; each
+// caller returns once its own record is in the file (or was refused).
 //
 // One writer per file: the live file is held with a share mode that denies
 // other writers. A process that finds the log held by another process writes
@@ -37,6 +41,8 @@
 
 #include "fileio/file_system.h"
 #include "log/file_ex.h"
+#include "log/group_commit.h"
+#include "log/local_clock.h"
 #include "log/log_format.h"
 #include "log/system_info.h"
 
@@ -44,11 +50,11 @@
 struct LogEngineSettings {
   FileSystem* files = nullptr;           // null: the real files
   int64_t rotationLimit = 5242880;       // bytes
-  std::function<LogTime()> clock;        // empty: the local time
+  std::function<LogTime()> clock;        // empty: the local time (LocalClock)
   unsigned long processId = 0;           // 0: this process's id
 };
 
-class LogFileImpl : private BannerSink {
+class LogFileImpl : private BannerSink, private BatchWriter {
  public:
   static constexpr int64_t kRotationLimit = 5242880;  // bytes
   static constexpr uint32_t kMessageLimitBytes = 4096;
@@ -75,6 +81,7 @@ class LogFileImpl : private BannerSink {
   std::wstring LivePath() const { return livePath_; }
 
  protected:
+  // One record, now; the critical section is held.
   virtual bool WriteRecord(const wchar_t* text);
 
  private:
@@ -85,6 +92,16 @@ class LogFileImpl : private BannerSink {
     bool created = false;
   };
 
+  // Takes the critical section and writes a batch of queued records.
+  void WriteBatch(QueuedRecord* first) override;
+  // A record's text as its caller prepares it; see PreparedRecord.
+  struct PreparedRecord;
+  static void Prepare(const wchar_t* text, PreparedRecord* prepared);
+  // Writes records with the critical section held: all under one clock
+  // reading, each group up to the record that crosses the rotation limit in
+  // one write and one flush, then the rotation.
+  void WriteRecords(QueuedRecord* first);
+  LogTime Now() { return clock_ ? clock_() : localClock_.Now(); }
   // Opens the live file, or this process's sibling when another holds it.
   bool OpenLiveFile();
   // Puts right an archive step a killed writer left; false while it cannot
@@ -115,7 +132,10 @@ class LogFileImpl : private BannerSink {
 
   FileSystem& files_;
   int64_t rotationLimit_;
-  std::function<LogTime()> clock_;
+  std::function<LogTime()> clock_;  // empty: localClock_
+  LocalClock localClock_;
+  RecordTimeText timeText_;
+  GroupCommit queue_;
   unsigned long processId_;
   std::wstring livePath_;
   int64_t goodSize_ = 0;        // the file's length up to its last whole record

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 
 LogTime LocalTimeNow() {
   SYSTEMTIME now;
@@ -12,19 +13,49 @@ LogTime LocalTimeNow() {
 }
 
 size_t FormatRecordHeader(wchar_t* out, const LogTime& t, unsigned long threadId) {
+  size_t n = FormatRecordTime(out, t);
+  n += FormatRecordThread(out + n, threadId);
+  out[n] = L'\0';
+  return n;
+}
+
+size_t FormatRecordTime(wchar_t* out, const LogTime& t) {
   size_t n = 0;
   out[n++] = L'#';
   n += PutDateTime(out + n, t, L'-', L' ', L':');
   out[n++] = L'.';
   n += PutNumber(out + n, t.millisecond, 3);
   out[n++] = L'#';
+  return n;
+}
+
+size_t RecordTimeText::Format(wchar_t* out, const LogTime& t) {
+  bool sameSecond = kept_ && t.year == second_.year && t.month == second_.month &&
+                    t.day == second_.day && t.hour == second_.hour &&
+                    t.minute == second_.minute && t.second == second_.second;
+  if (!sameSecond) {
+    size_t n = 0;
+    text_[n++] = L'#';
+    n += PutDateTime(text_ + n, t, L'-', L' ', L':');
+    text_[n++] = L'.';
+    units_ = n;
+    second_ = t;
+    kept_ = true;
+  }
+  wmemcpy(out, text_, units_);
+  size_t n = units_ + PutNumber(out + units_, t.millisecond, 3);
+  out[n++] = L'#';
+  return n;
+}
+
+size_t FormatRecordThread(wchar_t* out, unsigned long threadId) {
+  size_t n = 0;
   out[n++] = L'[';
   // "[%d]": the id as a signed 32-bit decimal.
   n += PutNumber(out + n, static_cast<int>(static_cast<unsigned int>(threadId)), 1);
   out[n++] = L']';
   out[n++] = L' ';
   out[n++] = L' ';
-  out[n] = L'\0';
   return n;
 }
 

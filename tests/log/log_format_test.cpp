@@ -1,6 +1,11 @@
 #include "log/log_format.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "log/local_clock.h"
 
 namespace {
 
@@ -20,6 +25,51 @@ TEST(LogFormat, RecordHeader) {
     size_t n = FormatRecordHeader(out, c.time, c.thread);
     EXPECT_STREQ(out, c.header);
     EXPECT_EQ(n, wcslen(c.header));
+  }
+}
+
+// The kept text must follow every field, not only the seconds: a reading
+// that differs from the last in any field, backwards included, is made anew.
+TEST(LogFormat, RecordTimeTextOfSuccessiveReadings) {
+  const LogTime readings[] = {
+      {2024, 3, 5, 14, 7, 9, 42},   {2024, 3, 5, 14, 7, 9, 43},   {2024, 3, 5, 14, 7, 9, 999},
+      {2024, 3, 5, 14, 7, 10, 0},   {2024, 3, 5, 14, 8, 10, 0},   {2024, 3, 5, 15, 8, 10, 1},
+      {2024, 3, 6, 15, 8, 10, 1},   {2024, 4, 6, 15, 8, 10, 1},   {2025, 4, 6, 15, 8, 10, 1},
+      {2024, 3, 5, 14, 7, 9, 500},  {2024, 3, 5, 14, 7, 9, 5},    {10000, 1, 2, 3, 4, 5, 6},
+      {2024, 3, 5, 14, 7, 9, 5},
+  };
+  RecordTimeText text;
+  for (const LogTime& t : readings) {
+    wchar_t expected[kRecordHeaderUnits], out[kRecordHeaderUnits];
+    size_t expectedUnits = FormatRecordTime(expected, t);
+    size_t units = text.Format(out, t);
+    EXPECT_EQ(std::wstring(out, units), std::wstring(expected, expectedUnits))
+        << t.year << "-" << t.month << "-" << t.day << " " << t.hour << ":" << t.minute << ":"
+        << t.second << "." << t.millisecond;
+  }
+}
+
+// The engine's clock against the system's own local time, read around it,
+// over two changes of the second (where the clock makes its fields anew).
+TEST(LogFormat, LocalClockReadsTheLocalTime) {
+  auto millisecondOfDay = [](const LogTime& t) {
+    return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+  };
+  LocalClock clock;
+  int secondsSeen = 0, lastSecond = -1;
+  for (int i = 0; secondsSeen < 3; ++i) {
+    LogTime before = LocalTimeNow();
+    LogTime now = clock.Now();
+    LogTime after = LocalTimeNow();
+    if (before.day != after.day) continue;  // midnight passed: nothing to compare
+    ASSERT_EQ(now.year, before.year);
+    ASSERT_EQ(now.month, before.month);
+    ASSERT_EQ(now.day, before.day);
+    ASSERT_LE(millisecondOfDay(before), millisecondOfDay(now)) << i;
+    ASSERT_LE(millisecondOfDay(now), millisecondOfDay(after)) << i;
+    if (now.second != lastSecond) ++secondsSeen;
+    lastSecond = now.second;
+    Sleep(1);
   }
 }
 
