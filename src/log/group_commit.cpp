@@ -13,6 +13,7 @@ void GroupCommit::Submit(QueuedRecord* record, BatchWriter& writer) {
   EnterCriticalSection(&lock_);
   *tail_ = record;
   tail_ = &record->next;
+  queued_.fetch_add(1, std::memory_order_relaxed);
   while (!record->done) {
     if (writing_) {
       ++sleepers_;
@@ -26,6 +27,7 @@ void GroupCommit::Submit(QueuedRecord* record, BatchWriter& writer) {
     QueuedRecord* batch = head_;
     head_ = nullptr;
     tail_ = &head_;
+    queued_.store(0, std::memory_order_relaxed);
     LeaveCriticalSection(&lock_);
     writer.WriteBatch(batch);
     EnterCriticalSection(&lock_);
@@ -41,3 +43,4 @@ void GroupCommit::Submit(QueuedRecord* record, BatchWriter& writer) {
   }
   LeaveCriticalSection(&lock_);
 }
+

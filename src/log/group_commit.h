@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 // One caller's record, on the caller's stack until its call returns. The
 // caller prepares all of it that does not depend on the moment of writing
 // (so a bad text faults on the caller's own thread, and the work is done in
@@ -45,12 +47,15 @@ class GroupCommit {
   // Queues `record` and returns once `writer` has written it, on this thread
   // or on another caller's.
   void Submit(QueuedRecord* record, BatchWriter& writer);
+  // Records queued and not yet taken by a writer (read without the lock).
+  int Queued() const { return queued_.load(); }
 
  private:
   CRITICAL_SECTION lock_;
   CONDITION_VARIABLE written_;
   QueuedRecord* head_ = nullptr;
   QueuedRecord** tail_ = &head_;
+  std::atomic<int> queued_{0};
   bool writing_ = false;
   int sleepers_ = 0;
 };

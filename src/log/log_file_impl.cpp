@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "log/archive_note.h"
 #include "log/archive_recovery.h"
@@ -184,6 +185,28 @@ bool LogFileImpl::Log(const wchar_t* text) {
   }
   LeaveCriticalSection(&lock_);
   return stored;
+}
+
+void LogFileImpl::LogBatch(const wchar_t* const* texts, size_t count, bool* stored) {
+  if (texts == nullptr || stored == nullptr) return;
+  std::vector<PreparedRecord> records;
+  try {
+    records.resize(count);
+  } catch (...) {
+    for (size_t i = 0; i < count; ++i) stored[i] = false;
+    return;
+  }
+  QueuedRecord* first = nullptr;
+  QueuedRecord** tail = &first;
+  for (size_t i = 0; i < count; ++i) {
+    stored[i] = false;
+    if (texts[i] == nullptr) continue;
+    Prepare(texts[i], &records[i]);
+    *tail = &records[i].queued;
+    tail = &records[i].queued.next;
+  }
+  WriteBatch(first);
+  for (size_t i = 0; i < count; ++i) stored[i] = texts[i] != nullptr && records[i].queued.stored;
 }
 
 void LogFileImpl::WriteBatch(QueuedRecord* first) {

@@ -74,6 +74,11 @@ class LogFileImpl : private BannerSink, private BatchWriter {
   // One record; a null text writes the memory status line. Never throws.
   // True when the record is in the file, whole.
   bool Log(const wchar_t* text);
+  // Several records written as one batch, as group commit writes the records
+  // queued together: one clock reading and, between rotations, one write and
+  // one flush. stored[i] tells whether texts[i] is in the file, whole.
+  // Null texts are refused.
+  void LogBatch(const wchar_t* const* texts, size_t count, bool* stored);
   // Log, unless thread `holder` holds the critical section (false at once) or
   // another thread holds it for longer than waitMs (false then). Text only.
   bool TryLog(const wchar_t* text, DWORD holder, DWORD waitMs);

@@ -15,15 +15,18 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "log/archive_note.h"
 #include "log/housekeeping_rules.h"
 #include "log/log_file_impl.h"
 #include "log_test_util.h"
+#include "support/buffered_file_system.h"
 #include "support/crash_file_system.h"
 #include "support/log_text.h"
 #include "support/memory_file_system.h"
@@ -51,6 +54,7 @@ struct Config {
   int sameSecondFrom;  // records from here...
   int sameSecondTo;    // ...to here fall within one second, which sees several rotations
   int restartRecords;  // after it: rotations again
+  int batch = 1;       // records the killed writer hands over together
 };
 
 // The second of record i: thirty records a second, except for the stretch
@@ -173,14 +177,32 @@ Run RunKilledAt(const Config& config, long diesAt) {
   settings.clock = [&second] { return qktest::TodayAt(second); };
   {
     CrashFileSystem dying(disk, diesAt);
-    settings.files = &dying;
+    // Batches go through the product's buffering, so that one write holds a
+    // whole batch and the kill can cut it anywhere.
+    qktest::BufferedFileSystem buffered(dying);
+    settings.files = config.batch > 1 ? static_cast<FileSystem*>(&buffered) : &dying;
     settings.processId = kKilledPid;
     // Never destroyed: a killed writer runs no destructor.
     auto* engine = new LogFileImpl(kLogPath.c_str(), config.systemInfo, config.archiveOnOpen, 0,
                                    settings);
-    for (int i = 0; i < config.records && !dying.Dead(); ++i) {
+    for (int i = 0; i < config.records && !dying.Dead();) {
       second = SecondOf(config, i);
-      if (engine->Log(Message(i).c_str())) run.reportedWritten.insert(i);
+      int count = std::min(std::max(config.batch, 1), config.records - i);
+      if (count == 1) {
+        if (engine->Log(Message(i).c_str())) run.reportedWritten.insert(i);
+        ++i;
+        continue;
+      }
+      // As group commit writes the records of several threads queued together.
+      std::vector<std::wstring> messages;
+      std::vector<const wchar_t*> texts;
+      for (int k = 0; k < count; ++k) messages.push_back(Message(i + k));
+      for (const std::wstring& message : messages) texts.push_back(message.c_str());
+      std::unique_ptr<bool[]> stored(new bool[count]);
+      engine->LogBatch(texts.data(), texts.size(), stored.get());
+      for (int k = 0; k < count; ++k)
+        if (stored[k]) run.reportedWritten.insert(i + k);
+      i += count;
     }
     run.calls = dying.calls;
     run.died = dying.Dead();
@@ -248,7 +270,7 @@ void Check(const Run& run, const std::set<std::wstring>& bannerLines) {
 void Walk(const Config& config) {
   Run whole = RunKilledAt(config, 0);
   ASSERT_FALSE(whole.died);
-  ASSERT_GT(whole.calls, 2 * config.records);
+  ASSERT_GT(whole.calls, 2 * config.records / std::max(config.batch, 1));
   // The banner's lines are whatever a run without a kill writes that is not a record.
   const std::set<std::wstring> bannerLines = whole.otherLines;
   Check(whole, bannerLines);
@@ -276,6 +298,13 @@ TEST(LogCrashWalk, AModuleLogKilledAtEveryOperation) {
 // dear: a shorter run, four rotations, two or three within one second.
 TEST(LogCrashWalk, TheProcessLogKilledAtEveryOperation) {
   Walk({Kind::kProcessLog, 1, 1, 140, 30, 130, 50});
+}
+
+// Batches of seven records, so that most rotations fall inside a batch and a
+// kill can cut a write that holds several records: whole records stay, the
+// cut one goes, none is doubled.
+TEST(LogCrashWalk, AModuleLogWritingBatchesKilledAtEveryOperation) {
+  Walk({Kind::kLogFile, 0, 0, 560, 300, 420, 150, 7});
 }
 
 TEST(LogCrashWalk, APidSiblingKilledAtEveryOperation) {

@@ -3,6 +3,8 @@
 // record format, opening, rotation and archives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -437,19 +439,29 @@ TEST(ReadLogFileBuffer, FilesOf4GiBOrMoreAreRefused) {
 }
 
 // The tags of the records "<tag>|<padding>|" in `files`; fails on a record
-// that is split, interleaved or cut.
+// that is split, interleaved or cut. `times` (optional) gets each record's
+// time text, in file order.
 void CollectRecords(const std::vector<fs::path>& files, size_t paddingUnits,
-                    std::multiset<std::wstring>* seen) {
+                    std::multiset<std::wstring>* seen, std::vector<std::wstring>* inOrder = nullptr,
+                    std::vector<std::wstring>* times = nullptr) {
   for (const fs::path& file : files) {
     for (const std::wstring& line : Lines(ReadUnits(file))) {
+      if (line.empty()) continue;  // the byte-order mark a reopening left at the end
       std::wstring message = MessageOf(line);
       ASSERT_EQ(line[0], L'#') << "a record split or interleaved";
       ASSERT_EQ(message.size(), message.find(L'|') + paddingUnits + 2);
-      seen->insert(message.substr(0, message.find(L'|')));
+      std::wstring tag = message.substr(0, message.find(L'|'));
+      seen->insert(tag);
+      if (inOrder != nullptr) inOrder->push_back(tag);
+      if (times != nullptr) times->push_back(line.substr(1, 23));
     }
   }
 }
 
+// Records of many threads at once, through an object and a handle, across
+// rotations: each is stored once and whole, each thread's records keep their
+// order, and the times never go back from one record to the next (the time
+// is read when the record is written, for every record queued together).
 TEST(LogFile, ConcurrentRecordsAcrossRotationsAppearExactlyOnceAndWhole) {
   TempDir dir;
   fs::path path = dir / "Log.txt";
@@ -476,14 +488,60 @@ TEST(LogFile, ConcurrentRecordsAcrossRotationsAppearExactlyOnceAndWhole) {
     SCOPED_TRACE(fs::path(name).string());
     std::vector<fs::path> files = ArchivesOf(dir.path(), name);
     EXPECT_GE(files.size(), 1u);  // several rotations, possibly joined within a second
+    std::sort(files.begin(), files.end());  // oldest archive first
     files.push_back(dir / name);
     std::multiset<std::wstring> seen;
-    ASSERT_NO_FATAL_FAILURE(CollectRecords(files, padding.size(), &seen));
+    std::vector<std::wstring> inOrder, times;
+    ASSERT_NO_FATAL_FAILURE(CollectRecords(files, padding.size(), &seen, &inOrder, &times));
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kRecords));
     for (int t = 0; t < kThreads; ++t)
       for (int i = 0; i < kRecords; ++i)
         ASSERT_EQ(seen.count(L"T" + std::to_wstring(t) + L"-" + std::to_wstring(i)), 1u);
+    std::vector<int> next(kThreads, 0);
+    for (const std::wstring& tag : inOrder) {
+      int t = std::stoi(tag.substr(1));
+      int i = std::stoi(tag.substr(tag.find(L'-') + 1));
+      ASSERT_EQ(i, next[t]) << "thread " << t << "'s records out of order";
+      ++next[t];
+    }
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << "a record's time goes back";
   }
+}
+
+// Threads log through one object while another thread keeps opening it on one
+// of two files and closing it: nothing crashes or hangs, and both files hold
+// only whole records, none of them twice.
+TEST(LogFile, OpenAndCloseWhileOtherThreadsLog) {
+  TempDir dir;
+  constexpr int kThreads = 3;
+  constexpr int kRecords = 3000;
+  std::wstring padding(40, L'.');
+  {
+    LogFile log(U((dir / "A.txt").wstring()));
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kRecords; ++i)
+          log.Log(U(L"T" + std::to_wstring(t) + L"-" + std::to_wstring(i) + L"|" + padding + L"|"));
+        --running;
+      });
+    }
+    int switches = 0;
+    for (; running.load() > 0; ++switches) {
+      switch (switches % 3) {
+        case 0: EXPECT_EQ(log.Open(U((dir / "B.txt").wstring())), 1); break;
+        case 1: log.Close(); break;
+        default: EXPECT_EQ(log.Open(U((dir / "A.txt").wstring())), 1); break;
+      }
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_GT(switches, 3);
+  }
+  std::multiset<std::wstring> seen;
+  ASSERT_NO_FATAL_FAILURE(CollectRecords({dir / "A.txt", dir / "B.txt"}, padding.size(), &seen));
+  EXPECT_GT(seen.size(), 0u);
+  for (const std::wstring& tag : seen) ASSERT_EQ(seen.count(tag), 1u) << "stored twice";
 }
 
 // LogFile objects, handles and spellings of one path share one engine: their
