@@ -93,5 +93,7 @@ DumpAnalysis AnalyseDump(const minidump::Minidump& dump, ModuleFiles* files, boo
                              "the frame-pointer chain (frame_pointer) or from scanning the stack (scan)");
   for (const std::string& refusal : files->Refusals())
     analysis.notes.push_back("module file not taken, its frames found by scanning: " + refusal);
+  for (const std::string& refusal : files->DebugRefusals())
+    analysis.notes.push_back("debug file not taken, its frames named by exports only: " + refusal);
   return analysis;
 }

@@ -131,6 +131,63 @@ Bytes MakePe(uint32_t sizeOfImage, uint32_t timeStamp, const Bytes& section, uin
   return pe;
 }
 
+Bytes MakePeWithDebugInfo(uint32_t timeStamp, const Bytes& codeView, const std::string& debugLink,
+                          uint32_t debugLinkCrc) {
+  constexpr uint32_t kPeAt = 0x40, kOptionalSize = 240, kAlign = 0x200;
+  constexpr uint32_t kRdata = 0x200, kLink = 0x400, kStrings = 0x600;
+  const uint32_t optional = kPeAt + 24, sections = optional + kOptionalSize;
+  const uint16_t sectionCount = debugLink.empty() ? 1 : 2;
+  Bytes pe(kStrings, 0);
+  PutU16(&pe, 0, 0x5A4D);
+  PutU32(&pe, 0x3C, kPeAt);
+  PutU32(&pe, kPeAt, 0x4550);
+  PutU16(&pe, kPeAt + 4, 0x8664);
+  PutU16(&pe, kPeAt + 6, sectionCount);
+  PutU32(&pe, kPeAt + 8, timeStamp);
+  PutU32(&pe, kPeAt + 12, debugLink.empty() ? 0 : kStrings);  // the string table right after no symbols
+  PutU16(&pe, kPeAt + 20, kOptionalSize);
+  PutU16(&pe, optional, 0x20B);
+  PutU32(&pe, optional + 56, 0x3000);
+  PutU32(&pe, optional + 108, 16);
+  auto section = [&](int index, const char* name, uint32_t rva, uint32_t fileAt) {
+    uint32_t at = sections + 40 * index;
+    for (int i = 0; name[i] != '\0' && i < 8; ++i) pe[at + i] = static_cast<uint8_t>(name[i]);
+    PutU32(&pe, at + 8, kAlign);
+    PutU32(&pe, at + 12, rva);
+    PutU32(&pe, at + 16, kAlign);
+    PutU32(&pe, at + 20, fileAt);
+    PutU32(&pe, at + 36, 0x40000040);  // initialised data, read
+  };
+  section(0, ".rdata", 0x1000, kRdata);
+  if (!codeView.empty()) {
+    PutU32(&pe, optional + 112 + 8 * 6, 0x1000);  // the debug directory: one entry
+    PutU32(&pe, optional + 116 + 8 * 6, 28);
+    PutU32(&pe, kRdata + 12, 2);                  // IMAGE_DEBUG_TYPE_CODEVIEW
+    PutU32(&pe, kRdata + 16, static_cast<uint32_t>(codeView.size()));
+    PutU32(&pe, kRdata + 20, 0x1040);
+    PutU32(&pe, kRdata + 24, kRdata + 0x40);
+    std::copy(codeView.begin(), codeView.end(), pe.begin() + kRdata + 0x40);
+  }
+  if (!debugLink.empty()) {
+    section(1, "/4", 0x2000, kLink);
+    std::copy(debugLink.begin(), debugLink.end(), pe.begin() + kLink);
+    PutU32(&pe, kLink + (debugLink.size() + 1 + 3) / 4 * 4, debugLinkCrc);
+    const std::string name = ".gnu_debuglink";
+    AppendU32(&pe, static_cast<uint32_t>(4 + name.size() + 1));
+    pe.insert(pe.end(), name.begin(), name.end());
+    pe.push_back(0);
+  }
+  return pe;
+}
+
+Bytes RsdsRecord(uint8_t guidFill, uint32_t age) {
+  Bytes record = {'R', 'S', 'D', 'S'};
+  record.resize(20, guidFill);
+  AppendU32(&record, age);
+  record.push_back(0);  // no PDB name, as MinGW's linker writes it
+  return record;
+}
+
 fs::path FaultDumpsRoot() {
 #if defined(_WIN32)
   return qktest::BuildOutputPath(QKLOG_FAULT_DUMPS);

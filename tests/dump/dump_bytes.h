@@ -66,6 +66,15 @@ Bytes MakePe(uint32_t sizeOfImage, uint32_t timeStamp, const Bytes& section, uin
 
 constexpr uint32_t kSectionRva = 0x1000;
 
+// A PE32+ image (or split debug file: objcopy keeps the headers) that holds
+// a debug directory with `codeView` (an RSDS record; none when empty) and,
+// unless `debugLink` is empty, a .gnu_debuglink section naming it with its
+// CRC-32, named through the COFF string table as MinGW's tools write it.
+Bytes MakePeWithDebugInfo(uint32_t timeStamp, const Bytes& codeView, const std::string& debugLink,
+                          uint32_t debugLinkCrc);
+// An RSDS record of that GUID (16 bytes as stored) and age, without a PDB name.
+Bytes RsdsRecord(uint8_t guidFill, uint32_t age);
+
 // Where the cross build's make_fault_dumps test leaves the real dumps, as this
 // program sees it.
 std::filesystem::path FaultDumpsRoot();

@@ -7,6 +7,7 @@
 
 #include "dump/access_detail.h"
 #include "dump/dump_analysis.h"
+#include "dump/module_ids.h"
 #include "dump_bytes.h"
 #include "support/temp_dir.h"
 
@@ -228,6 +229,79 @@ TEST(ModuleFiles, ARefusedFileDoesNotHideAMatchingOne) {
   ASSERT_EQ(refusals.size(), 1u);
   EXPECT_EQ(refusals[0], "host.exe: " + (root / "a" / "HOST.EXE").u8string() +
                              ": time stamp differs from the dump's (0x6f, the dump 0xde)");
+}
+
+// The debug file of a module file found in one --modules folder is looked
+// for beside it, in the stores and in every folder: a copy of QK_Log.dll
+// without its debug file in the first folder and the build's folder second
+// gives the build's debug file. A debug file of another build is named and
+// passed over. The build's DLL, its debug file and the second build's
+// (make_fault_dumps.sh).
+TEST(ModuleFiles, TheDebugFileIsLookedForInEveryFolderAndTheStore) {
+  namespace fs = std::filesystem;
+  const fs::path build = dumptest::FaultDumpFolder("in_library"),
+                 second = dumptest::FaultDumpFolder("second-build/in_library");
+  ASSERT_TRUE(fs::exists(build / "QK_Log.dll.debug") && fs::exists(second / "QK_Log.dll.debug"))
+      << build << ": the cross build's make_fault_dumps tests make it";
+  PeImage dll(dumptest::ReadFile(build / "QK_Log.dll"));
+  minidump::Module module = MakeModule(0x180000000, dll.sizeOfImage(), "C:\\Editor\\QK_Log.dll");
+  module.timeStamp = dll.timeStamp();
+
+  enum File { kDll, kDebug, kOtherDebug };
+  struct Case {
+    const char* name;
+    std::vector<std::vector<File>> folders;
+    bool storeHoldsDebug;  // a store holding the debug file alone, under the DLL's code id
+    int debugFrom;         // the folder the debug file is taken from; -1: none, -2: the store
+    const char* note;      // part of DebugNote, "" when none
+    bool refused;          // the note names a debug file found but refused
+  };
+  const Case cases[] = {
+      {"beside the DLL", {{kDll, kDebug}}, false, 0, "", false},
+      {"a copy without it first, the build's folder second", {{kDll}, {kDll, kDebug}}, false, 1, "", false},
+      {"the debug file alone in a later folder", {{kDll}, {}, {kDebug}}, false, 2, "", false},
+      {"another build's beside the copy, the build's later", {{kDll, kOtherDebug}, {kDll, kDebug}}, false, 1, "",
+       false},
+      {"in the store", {{kDll}}, true, -2, "", false},
+      {"another build's only", {{kDll}, {kOtherDebug}}, false, -1, "a debug file of another build", true},
+      {"in no folder", {{kDll}, {}}, false, -1, "QK_Log.dll.debug is neither beside ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qktest::TempDir root;
+    std::vector<fs::path> folders;
+    for (size_t i = 0; i < c.folders.size(); ++i) {
+      folders.push_back(root / std::to_string(i));
+      fs::create_directories(folders.back());
+      for (File file : c.folders[i]) {
+        fs::copy_file(file == kDll ? build / "QK_Log.dll" : file == kDebug ? build / "QK_Log.dll.debug"
+                                                                           : second / "QK_Log.dll.debug",
+                      folders.back() / (file == kDll ? "QK_Log.dll" : "QK_Log.dll.debug"));
+      }
+    }
+    std::vector<fs::path> stores;
+    fs::path stored = root / "store" / "QK_Log.dll" / ModuleCodeId(module) / "QK_Log.dll.debug";
+    if (c.storeHoldsDebug) {
+      fs::create_directories(stored.parent_path());
+      fs::copy_file(build / "QK_Log.dll.debug", stored);
+      stores.push_back(root / "store");
+    }
+    ModuleFiles files(folders, stores);
+    ASSERT_NE(files.Image(module), nullptr) << files.Mismatch(module);
+    EXPECT_EQ(files.Path(module), folders[0] / "QK_Log.dll");
+    fs::path expected = c.debugFrom >= 0    ? folders[static_cast<size_t>(c.debugFrom)] / "QK_Log.dll.debug"
+                        : c.debugFrom == -2 ? stored
+                                            : fs::path();
+    EXPECT_EQ(files.DebugPath(module), expected);
+    std::string note = files.DebugNote(module);
+    EXPECT_EQ(note.empty(), *c.note == '\0') << note;
+    EXPECT_NE(note.find(c.note), std::string::npos) << note;
+    EXPECT_EQ(files.DebugRefusals().size(), c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_EQ(files.DebugRefusals()[0].rfind("QK_Log.dll: " + (folders[1] / "QK_Log.dll.debug").u8string() + ": ", 0),
+                0u) << files.DebugRefusals()[0];
+    }
+  }
 }
 
 }  // namespace
