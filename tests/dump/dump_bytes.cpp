@@ -43,6 +43,16 @@ void DumpBuilder::Stream(uint32_t type, const Bytes& data) {
   entries_.push_back({type, static_cast<uint32_t>(data.size()), rva});
 }
 
+uint32_t DumpBuilder::Text(const std::string& ascii) {
+  Bytes text;
+  AppendU32(&text, static_cast<uint32_t>(ascii.size() * 2));
+  for (char c : ascii) {
+    text.push_back(static_cast<uint8_t>(c));
+    text.push_back(0);
+  }
+  return Data(text);
+}
+
 void DumpBuilder::RawEntry(uint32_t type, uint32_t size, uint32_t rva) { entries_.push_back({type, size, rva}); }
 
 Bytes DumpBuilder::Build() const {
@@ -60,17 +70,55 @@ Bytes DumpBuilder::Build() const {
   return out;
 }
 
-Bytes ThreadList(const std::vector<std::pair<uint32_t, uint32_t>>& idAndContextRva, uint32_t claimed) {
+Bytes ThreadList(const std::vector<std::pair<uint32_t, uint32_t>>& idAndContextRva, uint32_t claimed,
+                 uint32_t contextSize) {
   Bytes list;
   AppendU32(&list, claimed);
   for (auto [id, contextRva] : idAndContextRva) {
     size_t at = list.size();
     list.resize(at + 48, 0);
     PutU32(&list, at, id);
-    PutU32(&list, at + 40, contextRva ? 0x4d0 : 0);
+    PutU32(&list, at + 40, contextRva ? contextSize : 0);
     PutU32(&list, at + 44, contextRva);
   }
   return list;
+}
+
+void SetThreadStack(Bytes* threadList, size_t index, uint64_t start, uint32_t size, uint32_t rva) {
+  size_t at = 4 + 48 * index;
+  PutU64(threadList, at + 24, start);
+  PutU32(threadList, at + 32, size);
+  PutU32(threadList, at + 36, rva);
+}
+
+Bytes ModuleList(const std::vector<std::tuple<uint64_t, uint32_t, uint32_t>>& modules) {
+  Bytes list;
+  AppendU32(&list, static_cast<uint32_t>(modules.size()));
+  for (auto [base, size, nameRva] : modules) {
+    size_t at = list.size();
+    list.resize(at + 108, 0);
+    PutU64(&list, at, base);
+    PutU32(&list, at + 8, size);
+    PutU32(&list, at + 20, nameRva);
+  }
+  return list;
+}
+
+Bytes SystemInfo(uint16_t architecture, uint32_t platform) {
+  Bytes info(56, 0);
+  PutU16(&info, 0, architecture);
+  PutU32(&info, 20, platform);
+  return info;
+}
+
+Bytes ExceptionStream(uint32_t threadId, uint32_t code, uint64_t address, uint32_t contextSize, uint32_t contextRva) {
+  Bytes exception(168, 0);
+  PutU32(&exception, 0, threadId);
+  PutU32(&exception, 8, code);
+  PutU64(&exception, 24, address);
+  PutU32(&exception, 160, contextSize);
+  PutU32(&exception, 164, contextRva);
+  return exception;
 }
 
 Bytes MemoryList(const std::vector<std::tuple<uint64_t, uint32_t, uint32_t>>& ranges) {
@@ -99,6 +147,20 @@ Bytes X86Context(uint32_t eip, uint32_t esp, uint32_t ebp, uint32_t flags) {
   PutU32(&context, 0xb4, ebp);
   PutU32(&context, 0xb8, eip);
   PutU32(&context, 0xc4, esp);
+  return context;
+}
+
+Bytes Arm64Context(uint64_t pc, uint64_t sp, uint64_t fp, uint64_t lr, bool old) {
+  Bytes context(old ? 0x31c : 0x390, 0);
+  if (old) {
+    PutU64(&context, 0, 0x80000006);  // Breakpad's MD_CONTEXT_ARM64_OLD | INTEGER | FLOATING_POINT
+  } else {
+    PutU32(&context, 0, 0x400006);    // CONTEXT_ARM64 | INTEGER | FLOATING_POINT
+  }
+  PutU64(&context, 0xf0, fp);
+  PutU64(&context, 0xf8, lr);
+  PutU64(&context, 0x100, sp);
+  PutU64(&context, 0x108, pc);
   return context;
 }
 
