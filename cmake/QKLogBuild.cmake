@@ -8,9 +8,21 @@ target_compile_options(qklog_warnings INTERFACE -Wall -Wextra)
 # post-link step moves it into <binary>.debug, so the binary does not grow),
 # and, for programs, a CodeView record from the linker's --build-id, so that
 # dumps written by Windows name the build's debug file by its debug id.
+# The DWARF names source files as the repository does ("src/log/process_log.cpp"),
+# not by the folders of the machine that built them: the source folder drops
+# out of every path, and the folder the compiler ran in (the build's top with
+# Ninja, the target's folder with Makefiles) becomes empty, so that a relative
+# name is read as it stands. GCC tries the last map given first. The
+# assembler writes the line table's first folder itself (the one it runs in):
+# it gets the same maps for the build's folders.
+# -fdebug-prefix-map touches the debug information only, never the code.
 add_library(qklog_release_debug_info INTERFACE)
 if(WIN32)
-  target_compile_options(qklog_release_debug_info INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-g>)
+  set(maps -g -fdebug-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  foreach(folder ${CMAKE_BINARY_DIR} $<TARGET_PROPERTY:BINARY_DIR>)
+    list(APPEND maps -fdebug-prefix-map=${folder}= -Wa$<COMMA>--debug-prefix-map=${folder}=)
+  endforeach()
+  target_compile_options(qklog_release_debug_info INTERFACE "$<$<COMPILE_LANGUAGE:C,CXX>:${maps}>")
 endif()
 
 # qklog_shipped_binary(<target> [BUILD_ID] [POST_LINK_ARGS <-Dname=value>...] [BYPRODUCTS <files>...]):

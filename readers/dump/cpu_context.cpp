@@ -19,6 +19,12 @@ constexpr uint64_t kX86Offsets[8] = {
 };
 constexpr uint64_t kEipOffset = 0xb8;
 
+// ARM64, either layout: x0 ... x28 from 8, then x29, x30, sp and pc.
+constexpr uint64_t kArm64FpOffset = 0xf0;
+constexpr uint64_t kArm64LrOffset = 0xf8;
+constexpr uint64_t kArm64SpOffset = 0x100;
+constexpr uint64_t kArm64PcOffset = 0x108;
+
 const char* const kNames[kX64RegisterCount] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp",
                                                "rsi", "rdi", "r8",  "r9",  "r10", "r11",
                                                "r12", "r13", "r14", "r15"};
@@ -41,6 +47,18 @@ bool ParseX86Context(ByteView bytes, CpuContext* context) {
   context->flags = bytes.U32At(0);
   for (unsigned i = 0; i < 8; ++i) context->reg[i] = bytes.U32At(kX86Offsets[i]);
   context->rip = bytes.U32At(kEipOffset);
+  return true;
+}
+
+bool ParseArm64Context(ByteView bytes, CpuContext* context) {
+  if (!bytes.Holds(0, kArm64ContextRegistersSize)) return false;
+  *context = CpuContext();
+  context->cpu = Cpu::kArm64;
+  context->flags = bytes.U32At(0);
+  context->reg[kRbp] = bytes.U64At(kArm64FpOffset);
+  context->lr = bytes.U64At(kArm64LrOffset);
+  context->reg[kRsp] = bytes.U64At(kArm64SpOffset);
+  context->rip = bytes.U64At(kArm64PcOffset);
   return true;
 }
 

@@ -91,7 +91,12 @@ DumpAnalysis AnalyseDump(const minidump::Minidump& dump, ModuleFiles* files, boo
   if (walked && dump.IsX86())
     analysis.notes.push_back("x86 modules carry no unwind tables (.pdata): frames after the first come from "
                              "the frame-pointer chain (frame_pointer) or from scanning the stack (scan)");
+  if (walked && dump.IsArm64())
+    analysis.notes.push_back("ARM64 unwind tables are not read: frames after the first come from the link register "
+                             "and the frame-pointer chain (frame_pointer) or from scanning the stack (scan)");
   for (const std::string& refusal : files->Refusals())
     analysis.notes.push_back("module file not taken, its frames found by scanning: " + refusal);
+  for (const std::string& refusal : files->DebugRefusals())
+    analysis.notes.push_back("debug file not taken, its frames named by exports only: " + refusal);
   return analysis;
 }

@@ -38,8 +38,8 @@ struct DumpAnalysis {
   // then the faulting thread when the thread list lacks it.
   std::vector<ThreadReport> threads;
   // What limited the walks, beside the dump's own notes: module files found
-  // but refused (their frames were scanned for), x86 modules' lack of unwind
-  // tables.
+  // but refused (their frames were scanned for) and debug files refused,
+  // x86 modules' lack of unwind tables, ARM64 unwind tables not read.
   std::vector<std::string> notes;
 };
 

@@ -23,7 +23,10 @@ constexpr uint32_t kSystemInfoSize = 56;
 constexpr uint32_t kMaxExceptionParameters = 15;
 constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 constexpr uint32_t kCodeViewNb10 = 0x3031424E;  // "NB10"
-constexpr uint16_t kArchitectureX86 = 0, kArchitectureAmd64 = 9;
+constexpr uint16_t kArchitectureX86 = 0, kArchitectureAmd64 = 9, kArchitectureArm64 = 12;
+// Breakpad's own id for ARM64, written by its older clients.
+constexpr uint16_t kArchitectureArm64Old = 0x8003;
+constexpr uint16_t kArchitectureUnknown = 0xFFFF;
 // A module name longer than this is not a path any system writes.
 constexpr uint32_t kMaxStringBytes = 64 * 1024;
 
@@ -231,24 +234,32 @@ std::optional<CpuContext> Reader::Context(uint32_t size, uint32_t rva, const std
     return context;
   bytes.U32(0, &flags);
   uint32_t cpu = flags & kContextCpuMask;
-  if (cpu == 0 && dump_->system) {
-    if (dump_->system->processorArchitecture == kArchitectureAmd64 && size >= kAmd64ContextSize) cpu = kContextAmd64;
-    if (dump_->system->processorArchitecture == kArchitectureX86) cpu = kContextX86;
+  const uint16_t architecture = dump_->system ? dump_->system->processorArchitecture : kArchitectureUnknown;
+  if (cpu == 0) {
+    if (architecture == kArchitectureAmd64 && size >= kAmd64ContextSize) cpu = kContextAmd64;
+    if (architecture == kArchitectureX86) cpu = kContextX86;
+    if (architecture == kArchitectureArm64 || architecture == kArchitectureArm64Old) cpu = kContextArm64;
   }
   if (cpu == kContextAmd64 && ParseAmd64Context(bytes, &context)) return context;
   if (cpu == kContextX86 && ParseX86Context(bytes, &context)) return context;
+  if (cpu == kContextArm64 || cpu == kContextArm64Old) {
+    if (ParseArm64Context(bytes, &context)) return context;
+    Problem(what + ": an ARM64 context of " + std::to_string(bytes.size()) + " bytes is cut short (its registers take " +
+            std::to_string(kArm64ContextRegistersSize) + ")");
+    return std::nullopt;
+  }
   bool otherCpu = cpu != 0 && cpu != kContextAmd64 && cpu != kContextX86;
   if (cpu == 0 && dump_->system)
-    otherCpu = dump_->system->processorArchitecture != kArchitectureAmd64 &&
-               dump_->system->processorArchitecture != kArchitectureX86;
+    otherCpu = architecture != kArchitectureAmd64 && architecture != kArchitectureX86;
   if (otherCpu) {
     // A dump of another CPU is no damage; this reader just does not walk it.
-    if (!otherCpuNoted_) Note("contexts of a CPU other than x86 and x86-64 are not read (flags " + Hex(flags) + ")");
+    if (!otherCpuNoted_)
+      Note("contexts of a CPU other than x86, x86-64 and ARM64 are not read (flags " + Hex(flags) + ")");
     otherCpuNoted_ = true;
     return std::nullopt;
   }
   Problem(what + ": a context of " + std::to_string(size) + " bytes with flags " +
-          Hex(cpu == kContextAmd64 ? amd64Flags : flags) + " is neither an x86 nor an x86-64 context");
+          Hex(cpu == kContextAmd64 ? amd64Flags : flags) + " is neither an x86, an x86-64 nor an ARM64 context");
   return std::nullopt;
 }
 
@@ -528,6 +539,12 @@ const Module* Minidump::ModuleAt(uint64_t address) const {
 bool Minidump::IsX86() const {
   if (system) return system->processorArchitecture == kArchitectureX86;
   return exception && exception->context && exception->context->cpu == Cpu::kX86;
+}
+
+bool Minidump::IsArm64() const {
+  if (system) return system->processorArchitecture == kArchitectureArm64 ||
+                     system->processorArchitecture == kArchitectureArm64Old;
+  return exception && exception->context && exception->context->cpu == Cpu::kArm64;
 }
 
 const Thread* Minidump::FindThread(uint32_t id) const {

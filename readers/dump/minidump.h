@@ -45,7 +45,7 @@ struct StreamEntry {
 };
 
 struct SystemInfo {
-  uint16_t processorArchitecture = 0;  // 0: x86, 9: AMD64
+  uint16_t processorArchitecture = 0;  // 0: x86, 9: AMD64, 12 (Breakpad's older clients: 0x8003): ARM64
   uint16_t processorLevel = 0;
   uint16_t processorRevision = 0;
   uint8_t processorCount = 0;
@@ -121,6 +121,8 @@ struct Minidump {
   // Whether the dump is of a 32-bit x86 process: by its system info, else by
   // the exception's context. Its addresses are 32-bit.
   bool IsX86() const;
+  // Whether it is of an ARM64 process, told the same way.
+  bool IsArm64() const;
 
   // The module whose range holds address, or null.
   const Module* ModuleAt(uint64_t address) const;

@@ -117,26 +117,40 @@ void ModuleFiles::FindInFolders(const minidump::Module& module, Entry* entry) {
 void ModuleFiles::FindDebugFile(const minidump::Module& module, Entry* entry) {
   PeDebugInfo info = ReadPeDebugInfo(*entry->image);
   if (!info.hasDebugLink) return;
-  // Beside the file first (a build's folder, or the store's code id folder), then the stores.
-  std::vector<fs::path> candidates = {entry->path.parent_path() / fs::u8path(info.debugLink)};
+  // Beside the file first (a build's folder, or the store's code id folder),
+  // then the stores, then every --modules folder: a copy of a binary is often
+  // taken without its debug file, which still lies in the build's folder.
+  const fs::path link = fs::u8path(info.debugLink);
+  std::vector<fs::path> candidates = {entry->path.parent_path() / link};
   for (const fs::path& store : stores_) {
     candidates.push_back(symstore::FindDebugFile(store, info.debugLink, info.DebugIdText(), module.FileName(),
                                                  ModuleCodeId(module)));
   }
-  std::string firstMismatch;
+  for (const fs::path& folder : folders_) candidates.push_back(folder / link);
+  std::vector<fs::path> tried;
+  std::string refused;
   for (const fs::path& candidate : candidates) {
     std::error_code ec;
-    if (candidate.empty() || !fs::exists(candidate, ec)) continue;
+    if (candidate.empty() || !fs::is_regular_file(candidate, ec)) continue;
+    // One file named twice (its module's folder is also a --modules folder) is checked once.
+    bool seen = std::any_of(tried.begin(), tried.end(), [&candidate](const fs::path& before) {
+      std::error_code same;
+      return fs::equivalent(before, candidate, same);
+    });
+    if (seen) continue;
+    tried.push_back(candidate);
     std::string mismatch = DebugFileMismatch(candidate, info);
     if (mismatch.empty()) {
       entry->debugPath = candidate;
       return;
     }
-    if (firstMismatch.empty()) firstMismatch = mismatch;
+    refused += (refused.empty() ? "" : "; ") + mismatch;
   }
-  entry->debugNote = !firstMismatch.empty() ? firstMismatch
-                                            : info.debugLink + " is neither beside " + entry->path.u8string() +
-                                                  (stores_.empty() ? std::string() : " nor in the stores");
+  entry->debugRefused = !refused.empty();
+  entry->debugNote = !refused.empty() ? refused
+                                      : info.debugLink + " is neither beside " + entry->path.u8string() +
+                                            (folders_.empty() ? "" : " nor in a --modules folder") +
+                                            (stores_.empty() ? "" : " nor in a store");
 }
 
 const PeImage* ModuleFiles::Image(const minidump::Module& module) { return Find(module).image.get(); }
@@ -149,5 +163,12 @@ std::vector<std::string> ModuleFiles::Refusals() const {
   std::vector<std::string> refusals;
   for (const auto& [base, entry] : byBase_)
     if (!entry.mismatch.empty()) refusals.push_back(entry.name + ": " + entry.mismatch);
+  return refusals;
+}
+
+std::vector<std::string> ModuleFiles::DebugRefusals() const {
+  std::vector<std::string> refusals;
+  for (const auto& [base, entry] : byBase_)
+    if (entry.debugRefused) refusals.push_back(entry.name + ": " + entry.debugNote);
   return refusals;
 }

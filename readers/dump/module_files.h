@@ -6,9 +6,10 @@
 // match the dump's module record; anything else would unwind with the wrong
 // tables. When several folders hold a file of that name, each is tried in
 // the order of the folders until one matches. With the file comes its split
-// debug file (.gnu_debuglink), looked for beside it and in the stores, taken
-// only when its CRC-32 is the one the link names. Each file is read at most
-// once.
+// debug file (.gnu_debuglink), looked for beside it, in the stores and in
+// every folder, in that order, and taken only when its CRC-32 is the one the
+// link names and, where both hold one, its build id is the file's. Each file
+// is read at most once.
 #pragma once
 
 #include <filesystem>
@@ -42,6 +43,10 @@ class ModuleFiles {
   // Why the module's file came without its debug file (missing, of another
   // build), empty when it came with it or links to none.
   std::string DebugNote(const minidump::Module& module);
+  // The modules looked up so far whose debug files were found but all
+  // refused, with the reasons: "QK_Log.dll: <path>: its CRC-32 ...", in
+  // base order.
+  std::vector<std::string> DebugRefusals() const;
 
  private:
   struct Entry {
@@ -51,6 +56,7 @@ class ModuleFiles {
     std::string mismatch;
     std::filesystem::path debugPath;
     std::string debugNote;
+    bool debugRefused = false;  // debugNote names debug files found but refused
   };
   Entry& Find(const minidump::Module& module);
   bool FindInStores(const minidump::Module& module, Entry* entry);

@@ -1,4 +1,4 @@
-// The stack walk of one thread of a dump, x86-64 or x86. Frame 0 is the
+// The stack walk of one thread of a dump, x86-64, x86 or ARM64. Frame 0 is the
 // context the caller gives (for the faulting thread, the exception's
 // context). On x86-64 each further frame comes from the module's own unwind
 // information when its PE file is at hand ("cfi"), otherwise from a scan of
@@ -6,10 +6,16 @@
 // ("scan"), as Breakpad does without symbol files. x86 modules carry no
 // unwind tables: there each frame comes from the frame-pointer chain
 // ("frame_pointer"), else from a scan, as Breakpad does without symbol files.
+// ARM64 unwind tables are not read either: the context frame's caller comes
+// from its link register (x30), every further frame from the frame record
+// x29 points at (the caller's x29 and the return address: "frame_pointer"),
+// and where that chain breaks, from a scan with the x86-64 rules ("scan").
 //
 // The walk is bounded: at most kMaxFrames frames, and it stops when the stack
 // pointer does not grow, when a return address is 0, or when the stack
-// cannot be read further.
+// cannot be read further. The one caller found through an ARM64 link
+// register may keep its callee's stack pointer (a function that stored
+// nothing on the stack has its caller's); every other frame's is higher.
 #pragma once
 
 #include <cstdint>

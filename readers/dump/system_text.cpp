@@ -31,6 +31,7 @@ std::string CpuArch(const minidump::SystemInfo& system) {
     case 5: return "arm";
     case 9: return "amd64";
     case 12: return "arm64";
+    case 0x8003: return "arm64";  // Breakpad's older clients
     default: return "unknown";
   }
 }

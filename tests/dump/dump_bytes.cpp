@@ -43,6 +43,16 @@ void DumpBuilder::Stream(uint32_t type, const Bytes& data) {
   entries_.push_back({type, static_cast<uint32_t>(data.size()), rva});
 }
 
+uint32_t DumpBuilder::Text(const std::string& ascii) {
+  Bytes text;
+  AppendU32(&text, static_cast<uint32_t>(ascii.size() * 2));
+  for (char c : ascii) {
+    text.push_back(static_cast<uint8_t>(c));
+    text.push_back(0);
+  }
+  return Data(text);
+}
+
 void DumpBuilder::RawEntry(uint32_t type, uint32_t size, uint32_t rva) { entries_.push_back({type, size, rva}); }
 
 Bytes DumpBuilder::Build() const {
@@ -60,17 +70,55 @@ Bytes DumpBuilder::Build() const {
   return out;
 }
 
-Bytes ThreadList(const std::vector<std::pair<uint32_t, uint32_t>>& idAndContextRva, uint32_t claimed) {
+Bytes ThreadList(const std::vector<std::pair<uint32_t, uint32_t>>& idAndContextRva, uint32_t claimed,
+                 uint32_t contextSize) {
   Bytes list;
   AppendU32(&list, claimed);
   for (auto [id, contextRva] : idAndContextRva) {
     size_t at = list.size();
     list.resize(at + 48, 0);
     PutU32(&list, at, id);
-    PutU32(&list, at + 40, contextRva ? 0x4d0 : 0);
+    PutU32(&list, at + 40, contextRva ? contextSize : 0);
     PutU32(&list, at + 44, contextRva);
   }
   return list;
+}
+
+void SetThreadStack(Bytes* threadList, size_t index, uint64_t start, uint32_t size, uint32_t rva) {
+  size_t at = 4 + 48 * index;
+  PutU64(threadList, at + 24, start);
+  PutU32(threadList, at + 32, size);
+  PutU32(threadList, at + 36, rva);
+}
+
+Bytes ModuleList(const std::vector<std::tuple<uint64_t, uint32_t, uint32_t>>& modules) {
+  Bytes list;
+  AppendU32(&list, static_cast<uint32_t>(modules.size()));
+  for (auto [base, size, nameRva] : modules) {
+    size_t at = list.size();
+    list.resize(at + 108, 0);
+    PutU64(&list, at, base);
+    PutU32(&list, at + 8, size);
+    PutU32(&list, at + 20, nameRva);
+  }
+  return list;
+}
+
+Bytes SystemInfo(uint16_t architecture, uint32_t platform) {
+  Bytes info(56, 0);
+  PutU16(&info, 0, architecture);
+  PutU32(&info, 20, platform);
+  return info;
+}
+
+Bytes ExceptionStream(uint32_t threadId, uint32_t code, uint64_t address, uint32_t contextSize, uint32_t contextRva) {
+  Bytes exception(168, 0);
+  PutU32(&exception, 0, threadId);
+  PutU32(&exception, 8, code);
+  PutU64(&exception, 24, address);
+  PutU32(&exception, 160, contextSize);
+  PutU32(&exception, 164, contextRva);
+  return exception;
 }
 
 Bytes MemoryList(const std::vector<std::tuple<uint64_t, uint32_t, uint32_t>>& ranges) {
@@ -102,6 +150,20 @@ Bytes X86Context(uint32_t eip, uint32_t esp, uint32_t ebp, uint32_t flags) {
   return context;
 }
 
+Bytes Arm64Context(uint64_t pc, uint64_t sp, uint64_t fp, uint64_t lr, bool old) {
+  Bytes context(old ? 0x31c : 0x390, 0);
+  if (old) {
+    PutU64(&context, 0, 0x80000006);  // Breakpad's MD_CONTEXT_ARM64_OLD | INTEGER | FLOATING_POINT
+  } else {
+    PutU32(&context, 0, 0x400006);    // CONTEXT_ARM64 | INTEGER | FLOATING_POINT
+  }
+  PutU64(&context, 0xf0, fp);
+  PutU64(&context, 0xf8, lr);
+  PutU64(&context, 0x100, sp);
+  PutU64(&context, 0x108, pc);
+  return context;
+}
+
 Bytes MakePe(uint32_t sizeOfImage, uint32_t timeStamp, const Bytes& section, uint32_t pdataRva,
              uint32_t pdataCount) {
   constexpr uint32_t kPeAt = 0x40, kOptionalSize = 240, kFileAlign = 0x200;
@@ -129,6 +191,63 @@ Bytes MakePe(uint32_t sizeOfImage, uint32_t timeStamp, const Bytes& section, uin
   PutU32(&pe, sections + 36, 0x60000020);  // code, execute, read
   std::copy(section.begin(), section.end(), pe.begin() + kFileAlign);
   return pe;
+}
+
+Bytes MakePeWithDebugInfo(uint32_t timeStamp, const Bytes& codeView, const std::string& debugLink,
+                          uint32_t debugLinkCrc) {
+  constexpr uint32_t kPeAt = 0x40, kOptionalSize = 240, kAlign = 0x200;
+  constexpr uint32_t kRdata = 0x200, kLink = 0x400, kStrings = 0x600;
+  const uint32_t optional = kPeAt + 24, sections = optional + kOptionalSize;
+  const uint16_t sectionCount = debugLink.empty() ? 1 : 2;
+  Bytes pe(kStrings, 0);
+  PutU16(&pe, 0, 0x5A4D);
+  PutU32(&pe, 0x3C, kPeAt);
+  PutU32(&pe, kPeAt, 0x4550);
+  PutU16(&pe, kPeAt + 4, 0x8664);
+  PutU16(&pe, kPeAt + 6, sectionCount);
+  PutU32(&pe, kPeAt + 8, timeStamp);
+  PutU32(&pe, kPeAt + 12, debugLink.empty() ? 0 : kStrings);  // the string table right after no symbols
+  PutU16(&pe, kPeAt + 20, kOptionalSize);
+  PutU16(&pe, optional, 0x20B);
+  PutU32(&pe, optional + 56, 0x3000);
+  PutU32(&pe, optional + 108, 16);
+  auto section = [&](int index, const char* name, uint32_t rva, uint32_t fileAt) {
+    uint32_t at = sections + 40 * index;
+    for (int i = 0; name[i] != '\0' && i < 8; ++i) pe[at + i] = static_cast<uint8_t>(name[i]);
+    PutU32(&pe, at + 8, kAlign);
+    PutU32(&pe, at + 12, rva);
+    PutU32(&pe, at + 16, kAlign);
+    PutU32(&pe, at + 20, fileAt);
+    PutU32(&pe, at + 36, 0x40000040);  // initialised data, read
+  };
+  section(0, ".rdata", 0x1000, kRdata);
+  if (!codeView.empty()) {
+    PutU32(&pe, optional + 112 + 8 * 6, 0x1000);  // the debug directory: one entry
+    PutU32(&pe, optional + 116 + 8 * 6, 28);
+    PutU32(&pe, kRdata + 12, 2);                  // IMAGE_DEBUG_TYPE_CODEVIEW
+    PutU32(&pe, kRdata + 16, static_cast<uint32_t>(codeView.size()));
+    PutU32(&pe, kRdata + 20, 0x1040);
+    PutU32(&pe, kRdata + 24, kRdata + 0x40);
+    std::copy(codeView.begin(), codeView.end(), pe.begin() + kRdata + 0x40);
+  }
+  if (!debugLink.empty()) {
+    section(1, "/4", 0x2000, kLink);
+    std::copy(debugLink.begin(), debugLink.end(), pe.begin() + kLink);
+    PutU32(&pe, kLink + (debugLink.size() + 1 + 3) / 4 * 4, debugLinkCrc);
+    const std::string name = ".gnu_debuglink";
+    AppendU32(&pe, static_cast<uint32_t>(4 + name.size() + 1));
+    pe.insert(pe.end(), name.begin(), name.end());
+    pe.push_back(0);
+  }
+  return pe;
+}
+
+Bytes RsdsRecord(uint8_t guidFill, uint32_t age) {
+  Bytes record = {'R', 'S', 'D', 'S'};
+  record.resize(20, guidFill);
+  AppendU32(&record, age);
+  record.push_back(0);  // no PDB name, as MinGW's linker writes it
+  return record;
 }
 
 fs::path FaultDumpsRoot() {

@@ -17,6 +17,7 @@ using dumptest::AppendU64;
 using dumptest::Bytes;
 using dumptest::DumpBuilder;
 using dumptest::MemoryList;
+using dumptest::SystemInfo;
 using dumptest::ThreadList;
 
 minidump::Minidump ParseBytes(const Bytes& bytes) { return minidump::Parse(ByteView(bytes.data(), bytes.size())); }
@@ -30,15 +31,6 @@ std::string Problems(const minidump::Minidump& dump) {
   std::string all;
   for (const std::string& problem : dump.problems) all += problem + "; ";
   return all;
-}
-
-// A system info stream of the architecture (0 x86, 9 AMD64) and platform
-// (2 Windows NT, 0x8201 Linux, ...).
-Bytes SystemInfo(uint16_t architecture, uint32_t platform) {
-  Bytes info(56, 0);
-  dumptest::PutU16(&info, 0, architecture);
-  dumptest::PutU32(&info, 20, platform);
-  return info;
 }
 
 // 4 bytes of padding after a list stream's count, as 64-bit writers store it.
@@ -129,7 +121,7 @@ std::vector<BadDump> BadDumps() {
     uint32_t context = builder.Data(Bytes(0x4d0, 0));  // no CPU in its flags, and no system info
     builder.Stream(minidump::kThreadListStream, ThreadList({{5, context}}, 1));
     cases.push_back({"context of no CPU", builder.Build(), true,
-                     "thread 5's context: a context of 1232 bytes with flags 0x0 is neither an x86 nor an x86-64"});
+                     "thread 5's context: a context of 1232 bytes with flags 0x0 is neither an x86, an x86-64 nor an ARM64"});
   }
   {
     DumpBuilder builder;
@@ -293,7 +285,9 @@ TEST(Minidump, RepeatedAndOverlappingMemoryRangesKeepTheFirst) {
 }
 
 // The CPU of a context: from its flags, else from the system info; a context
-// of another CPU is noted, one of no CPU at all is damage.
+// of another CPU is noted, one of no CPU at all or cut short is damage. ARM64
+// in both layouts: Windows' (Crashpad and Breakpad on every system) and that
+// of Breakpad's older clients, with 64-bit flags.
 TEST(Minidump, ContextsReadByTheirCpu) {
   struct Case {
     const char* name;
@@ -301,31 +295,46 @@ TEST(Minidump, ContextsReadByTheirCpu) {
     int architecture;  // of the system info; -1: none
     bool read;
     Cpu cpu;
-    uint64_t pc, sp, fp;
+    uint64_t pc, sp, fp, lr;
     const char* problem;  // "" when none
     const char* note;     // "" when none
   };
-  Bytes arm64(0x390, 0), x86Cut = dumptest::X86Context(1, 2, 3);
+  Bytes arm32(0x1a0, 0), x86Cut = dumptest::X86Context(1, 2, 3);
   x86Cut.resize(0x80);
-  dumptest::PutU32(&arm64, 0, 0x400002);
+  dumptest::PutU32(&arm32, 0, 0x40000002);
+  Bytes arm64Unflagged = dumptest::Arm64Context(0x1000, 0x2000, 0x2010, 0x1100);
+  dumptest::PutU32(&arm64Unflagged, 0, 0);
+  Bytes arm64Cut = dumptest::Arm64Context(0x1000, 0x2000, 0x2010, 0x1100);
+  arm64Cut.resize(0x108);  // ends before pc
   const Case cases[] = {
       {"x86-64 by its flags", dumptest::Context(0x140001000, 0x20000, 0x20010), -1, true, Cpu::kAmd64, 0x140001000,
-       0x20000, 0x20010, "", ""},
+       0x20000, 0x20010, 0, "", ""},
       {"x86 by its flags", dumptest::X86Context(0x401000, 0x12f000, 0x12f010), -1, true, Cpu::kX86, 0x401000,
-       0x12f000, 0x12f010, "", ""},
+       0x12f000, 0x12f010, 0, "", ""},
       {"x86 by the system", dumptest::X86Context(0x401000, 0x12f000, 0x12f010, 0x1F), 0, true, Cpu::kX86, 0x401000,
-       0x12f000, 0x12f010, "", ""},
-      {"x86 flags, too short", x86Cut, -1, false, Cpu::kX86, 0, 0, 0, "neither an x86 nor an x86-64 context", ""},
-      {"no CPU, no system", Bytes(716, 0), -1, false, Cpu::kX86, 0, 0, 0, "a context of 716 bytes with flags 0x0", ""},
-      {"arm64", arm64, 12, false, Cpu::kX86, 0, 0, 0, "", "contexts of a CPU other than x86 and x86-64 are not read"},
+       0x12f000, 0x12f010, 0, "", ""},
+      {"x86 flags, too short", x86Cut, -1, false, Cpu::kX86, 0, 0, 0, 0,
+       "neither an x86, an x86-64 nor an ARM64 context", ""},
+      {"no CPU, no system", Bytes(716, 0), -1, false, Cpu::kX86, 0, 0, 0, 0, "a context of 716 bytes with flags 0x0",
+       ""},
+      {"arm64 by its flags", dumptest::Arm64Context(0x1800a305c, 0x16fdff000, 0x16fdff040, 0x100003f10), 12, true,
+       Cpu::kArm64, 0x1800a305c, 0x16fdff000, 0x16fdff040, 0x100003f10, "", ""},
+      {"arm64 by its flags, no system", dumptest::Arm64Context(0x1000, 0x2000, 0x2010, 0x1100), -1, true,
+       Cpu::kArm64, 0x1000, 0x2000, 0x2010, 0x1100, "", ""},
+      {"arm64, Breakpad's older layout", dumptest::Arm64Context(0x7f00001000, 0x7ff000, 0x7ff020, 0x7f00002000, true),
+       0x8003, true, Cpu::kArm64, 0x7f00001000, 0x7ff000, 0x7ff020, 0x7f00002000, "", ""},
+      {"arm64 by the system", arm64Unflagged, 12, true, Cpu::kArm64, 0x1000, 0x2000, 0x2010, 0x1100, "", ""},
+      {"arm64, cut before pc", arm64Cut, 12, false, Cpu::kArm64, 0, 0, 0, 0,
+       "an ARM64 context of 264 bytes is cut short", ""},
+      {"arm (32-bit)", arm32, 5, false, Cpu::kX86, 0, 0, 0, 0, "",
+       "contexts of a CPU other than x86, x86-64 and ARM64 are not read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DumpBuilder builder;
     if (c.architecture >= 0) builder.Stream(minidump::kSystemInfoStream, SystemInfo(static_cast<uint16_t>(c.architecture), 2));
     uint32_t context = builder.Data(c.context);
-    Bytes threads = ThreadList({{9, context}}, 1);
-    dumptest::PutU32(&threads, 4 + 40, static_cast<uint32_t>(c.context.size()));
+    Bytes threads = ThreadList({{9, context}}, 1, static_cast<uint32_t>(c.context.size()));
     builder.Stream(minidump::kThreadListStream, threads);
     Bytes bytes = builder.Build();
     minidump::Minidump dump = ParseBytes(bytes);
@@ -336,6 +345,7 @@ TEST(Minidump, ContextsReadByTheirCpu) {
       EXPECT_EQ(dump.threads[0].context->rip, c.pc);
       EXPECT_EQ(dump.threads[0].context->rsp(), c.sp);
       EXPECT_EQ(dump.threads[0].context->reg[kRbp], c.fp);
+      EXPECT_EQ(dump.threads[0].context->lr, c.lr);
     }
     EXPECT_EQ(dump.problems.empty(), *c.problem == '\0') << Problems(dump);
     if (*c.problem != '\0') {
@@ -391,6 +401,12 @@ TEST(SystemText, NamesTheWayMinidumpStackwalkDoes) {
   system.cpuVersion = 0x00050657;  // family 6, extended model 5, model 5, stepping 7
   EXPECT_EQ(CpuArch(system), "x86");
   EXPECT_EQ(CpuInfo(system), "GenuineIntel family 6 model 85 stepping 7");
+  // ARM64, by Windows' id and by that of Breakpad's older clients; no CPUID to tell.
+  for (uint16_t arm64 : {12, 0x8003}) {
+    system.processorArchitecture = arm64;
+    EXPECT_EQ(CpuArch(system), "arm64");
+    EXPECT_EQ(CpuInfo(system), "");
+  }
   minidump::Module module;
   EXPECT_EQ(ModuleVersion(module), "");
   module.hasVersion = true;

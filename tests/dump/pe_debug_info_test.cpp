@@ -10,6 +10,7 @@
 #include "dump/debug_file_match.h"
 #include "dump/module_ids.h"
 #include "dump_bytes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -115,6 +116,51 @@ TEST(PeDebugInfo, CutFilesAreTruncatedAndNeverReadPastTheirEnd) {
   const char kName[] = "../x";
   std::copy(kName, kName + sizeof kName, escaping.begin() + static_cast<std::ptrdiff_t>(at));
   EXPECT_FALSE(ReadPeDebugInfo(PeImage(escaping)).hasDebugLink);
+}
+
+// A debug file is taken when its CRC-32 is the one the debug link names and,
+// where the module and the debug file both hold a build id, the two agree.
+TEST(DebugFileMatch, ByTheLinksCrcAndWhereBothHoldOneByTheBuildId) {
+  const Bytes ours = dumptest::RsdsRecord(0x11, 1), other = dumptest::RsdsRecord(0x22, 1);
+  struct Case {
+    const char* name;
+    Bytes moduleBuildId;  // empty: none
+    Bytes debugBuildId;   // empty: none
+    bool crcMatches;
+    bool written;
+    const char* mismatch;  // part of the reason; "" when taken
+  };
+  const Case cases[] = {
+      {"same build id, same CRC", ours, ours, true, true, ""},
+      {"no build ids, same CRC", {}, {}, true, true, ""},
+      {"the module has none", {}, ours, true, true, ""},
+      {"the debug file has none", ours, {}, true, true, ""},
+      {"another build id, same CRC", ours, other, true, true, "its build id 222222222222222222222222222222221 is not the "
+                                                                "111111111111111111111111111111111 of its module"},
+      {"same build id, another CRC", ours, ours, false, true, "its CRC-32"},
+      {"no file", ours, ours, true, false, "cannot be read"},
+  };
+  qktest::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path path = dir / "QK_Log.dll.debug";
+    fs::remove(path);
+    Bytes debug = dumptest::MakePeWithDebugInfo(7, c.debugBuildId, "", 0);
+    if (c.written) qktest::WriteBytes(path, debug);
+    uint32_t crc = Crc32(0, debug.data(), debug.size()) ^ (c.crcMatches ? 0 : 1);
+    PeDebugInfo info = ReadPeDebugInfo(PeImage(dumptest::MakePeWithDebugInfo(7, c.moduleBuildId, "QK_Log.dll.debug", crc)));
+    ASSERT_TRUE(info.hasDebugLink);
+    ASSERT_EQ(info.hasCodeView, !c.moduleBuildId.empty());
+    std::string mismatch = DebugFileMismatch(path, info);
+    if (*c.mismatch == '\0') {
+      EXPECT_EQ(mismatch, "");
+    } else {
+      EXPECT_NE(mismatch.find(c.mismatch), std::string::npos) << mismatch;
+      if (c.written) {
+        EXPECT_NE(mismatch.find("a debug file of another build"), std::string::npos) << mismatch;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ string(REPEAT "// the second build: every line below stands lower\n" ${QKLOG_SEC
 # changes when the source does.
 file(WRITE ${shifted}.new "${shift}${text}")
 configure_file(${shifted}.new ${shifted} COPYONLY)
+# Named in the debug information as the repository names it, as the next
+# release's would be (the map given last is tried first).
+set_source_files_properties(${shifted} PROPERTIES COMPILE_OPTIONS "-fdebug-prefix-map=${second_dir}/=")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${original})
 
 block()

@@ -9,8 +9,10 @@
 // trimmed to its headers, .pdata, .xdata and .edata; one with a small image
 // made for it that holds a CodeView record and a .gnu_debuglink section named
 // through the COFF string table, as MinGW's linker and objcopy write them;
-// and whole dumps other writers made (x86, padded lists, macOS, a fast fail,
-// a damaged one; their sources in corpus/dump_reader/SOURCES.md).
+// whole dumps other writers made (x86, padded lists, macOS, a fast fail,
+// a damaged one; their sources in corpus/dump_reader/SOURCES.md); and ARM64
+// dumps made for it in both context layouts: a chain of frame records with a
+// signed return address, a record pointing at itself, a cut context.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,9 +26,15 @@
 
 namespace {
 
-void CheckWalk(const StackWalk& walk) {
+// Frame 1 of an ARM64 walk may keep frame 0's stack pointer (found through
+// the link register); every other frame's lies above its callee's.
+void CheckWalk(const StackWalk& walk, Cpu cpu) {
   FUZZ_CHECK(!walk.frames.empty() && walk.frames.size() <= kMaxFrames);
-  for (size_t i = 1; i < walk.frames.size(); ++i) FUZZ_CHECK(walk.frames[i].rsp > walk.frames[i - 1].rsp);
+  for (size_t i = 1; i < walk.frames.size(); ++i) {
+    bool sameAllowed = cpu == Cpu::kArm64 && i == 1 && walk.frames[i].trust == FrameTrust::kFramePointer;
+    FUZZ_CHECK(walk.frames[i].rsp > walk.frames[i - 1].rsp ||
+               (sameAllowed && walk.frames[i].rsp == walk.frames[i - 1].rsp));
+  }
 }
 
 }  // namespace
@@ -46,10 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!dump.valid) FUZZ_CHECK(!dump.problems.empty());
   ImageLookup lookup = [&image](const minidump::Module&) { return image.valid() ? &image : nullptr; };
   for (const minidump::Thread& thread : dump.threads) {
-    if (thread.context) CheckWalk(WalkStack(dump, &thread, *thread.context, lookup));
+    if (thread.context) CheckWalk(WalkStack(dump, &thread, *thread.context, lookup), thread.context->cpu);
   }
   if (dump.exception && dump.exception->context) {
-    CheckWalk(WalkStack(dump, dump.FindThread(dump.exception->threadId), *dump.exception->context, lookup));
+    CheckWalk(WalkStack(dump, dump.FindThread(dump.exception->threadId), *dump.exception->context, lookup),
+              dump.exception->context->cpu);
   }
   ModuleFiles none({});
   DumpAnalysis analysis = AnalyseDump(dump, &none, true);

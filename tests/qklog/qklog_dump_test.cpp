@@ -400,6 +400,92 @@ TEST_F(DumpShow, LogCatJsonNamesTheDumpsProcessForItsPartOfTheLog) {
   }
 }
 
+// ARM64 dumps as Crashpad writes them on macOS and Windows and as Breakpad's
+// older Linux client does (its own layout and CPU id), each with code that
+// keeps no frame record in frame 0: frame 0 from the context, its caller from
+// the link register, then the frame records, in the JSON schema of the
+// x86-64 dumps. Before ARM64 contexts were read these gave no frames at all.
+TEST(DumpCommands, Arm64DumpsAreWalkedByLinkRegisterAndFrameRecords) {
+  struct Case {
+    const char* name;
+    uint16_t architecture;
+    uint32_t platform;
+    bool oldLayout;
+    const char* system;     // the system line, up to the processors' count
+    const char* exception;  // the exception line's text
+  };
+  const Case cases[] = {
+      {"macOS, Crashpad", 12, 0x8101, false, "system: Mac OS X 13.0.0, arm64", "EXC_BAD_ACCESS (0x1): KERN_INVALID_ADDRESS at 0x10"},
+      {"Linux, Breakpad's older client", 0x8003, 0x8201, true, "system: Linux 13.0.0, arm64", "SIGSEGV (signal 11)"},
+      {"Windows", 12, 2, false, "system: Windows NT 13.0.0, arm64", "EXCEPTION_ACCESS_VIOLATION (0xc0000005)"},
+  };
+  constexpr uint64_t kApp = 0x100000000, kLib = 0x180000000, kStack = 0x16fdff000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dumptest::DumpBuilder builder;
+    std::vector<uint8_t> system = dumptest::SystemInfo(c.architecture, c.platform);
+    dumptest::PutU32(&system, 8, 13);
+    builder.Stream(7, system);
+    std::vector<uint8_t> stack(0x100, 0);
+    dumptest::PutU64(&stack, 0x40, kStack + 0x80);  // the caller's frame record: its caller's record,
+    dumptest::PutU64(&stack, 0x48, kApp + 0x2024);  // and the return address
+    dumptest::PutU64(&stack, 0x80, 0);
+    dumptest::PutU64(&stack, 0x88, 0);
+    // A memmove-like leaf in the library: its return address is still in x30.
+    std::vector<uint8_t> context = dumptest::Arm64Context(kLib + 0x305c, kStack + 0x20, kStack + 0x40, kApp + 0x1010,
+                                                          c.oldLayout);
+    uint32_t contextAt = builder.Data(context), stackAt = builder.Data(stack);
+    std::vector<uint8_t> threads = dumptest::ThreadList({{0x103, contextAt}}, 1, static_cast<uint32_t>(context.size()));
+    dumptest::SetThreadStack(&threads, 0, kStack, static_cast<uint32_t>(stack.size()), stackAt);
+    builder.Stream(3, threads);
+    uint32_t app = builder.Text("/Applications/App.app/Contents/MacOS/App");
+    uint32_t lib = builder.Text("/usr/lib/system/libsystem_platform.dylib");
+    builder.Stream(4, dumptest::ModuleList({{kApp, 0x10000, app}, {kLib, 0x10000, lib}}));
+    // macOS: EXC_BAD_ACCESS with KERN_INVALID_ADDRESS; Linux: SIGSEGV; Windows: an access violation.
+    uint32_t code = c.platform == 0x8101 ? 1 : c.platform == 0x8201 ? 11 : 0xC0000005;
+    std::vector<uint8_t> exception = dumptest::ExceptionStream(0x103, code, 0x10, static_cast<uint32_t>(context.size()),
+                                                               contextAt);
+    if (c.platform == 0x8101) dumptest::PutU32(&exception, 12, 1);
+    builder.Stream(6, exception);
+    qktest::TempDir dir;
+    qktest::WriteBytes(dir / "arm64.dmp", builder.Build());
+
+    auto text = qktest::RunQklog({"dump", "show", Arg(dir / "arm64.dmp")});
+    ASSERT_EQ(text.exitCode, 0) << text.err << text.out;
+    // No CPUID on ARM64: the line ends with the processors' count.
+    EXPECT_NE(text.out.find(std::string(c.system) + ", 0 processors\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("exception: " + std::string(c.exception)), std::string::npos) << text.out;
+    std::vector<std::string> frames = Section(text.out, "faulting thread 259:");
+    const std::vector<std::string> expected = {
+        "  0  0x000000018000305c  context  libsystem_platform.dylib+0x305c",
+        "  1  0x0000000100001010  frame_pointer  App+0x1010",
+        "  2  0x0000000100002024  frame_pointer  App+0x2024",
+        "(end of the stack (return address 0))"};
+    EXPECT_EQ(frames, expected) << text.out;
+    std::vector<std::string> notes = Section(text.out, "notes:");
+    ASSERT_EQ(notes.size(), 1u) << text.out;
+    EXPECT_EQ(notes[0].rfind("ARM64 unwind tables are not read", 0), 0u) << notes[0];
+
+    auto json = qktest::RunQklog({"dump", "show", "--json", Arg(dir / "arm64.dmp")});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    nlohmann::json doc = nlohmann::json::parse(json.out);
+    EXPECT_EQ(doc["system_info"]["cpu_arch"], "arm64");
+    EXPECT_EQ(doc["crash_info"]["crashing_thread"], 0);
+    const nlohmann::json& walked = doc["threads"][0]["frames"];
+    ASSERT_EQ(walked.size(), 3u) << json.out;
+    const char* trust[] = {"context", "frame_pointer", "frame_pointer"};
+    const char* modules[] = {"libsystem_platform.dylib", "App", "App"};
+    const char* offsets[] = {"0x305c", "0x1010", "0x2024"};
+    for (size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(walked[i]["trust"], trust[i]);
+      EXPECT_EQ(walked[i]["module"], modules[i]);
+      EXPECT_EQ(walked[i]["module_offset"], offsets[i]);
+    }
+    EXPECT_TRUE(doc["problems"].empty());
+  }
+}
+
 TEST(DumpCommands, HelpAndUsage) {
   for (const char* command : {"show", "list"}) {
     auto help = qktest::RunQklog({"dump", command, "--help"});

@@ -1,10 +1,10 @@
 // Names for a fault inside QK_Log.dll (QKLogEx given "%s" and a pointer to an
 // unmapped page; the fault itself is in Wine's msvcrt.dll): from the build's
 // folder or from a symbol store, QK_Log.dll's frames have a function of the
-// library, a .cpp file of src/ and a line; with both builds in one store each
-// dump is named from its own build: the second build's lines of
-// process_log.cpp stand QKLOG_SECOND_BUILD_SHIFT lower, and the host's Middle
-// calls Inner from the line its source says.
+// library, a .cpp file named as the repository names it ("src/...") and a
+// line; with both builds in one store each dump is named from its own build:
+// the second build's lines of process_log.cpp stand QKLOG_SECOND_BUILD_SHIFT
+// lower, and the host's Middle calls Inner from the line its source says.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -90,8 +90,10 @@ TEST_F(SymbolsNative, LibraryFramesHaveFunctionFileAndLine) {
       for (const nlohmann::json& frame : library) {
         SCOPED_TRACE(frame.dump());
         ASSERT_TRUE(frame["function"].is_string() && frame["file"].is_string() && frame["line"].is_number());
+        // Relative to the repository, as its sources lie in it: no folder of the machine that built it.
         std::string file = frame["file"];
-        EXPECT_NE(file.find("/src/"), std::string::npos);
+        EXPECT_EQ(file.rfind("src/", 0), 0u);
+        EXPECT_TRUE(fs::is_regular_file(fs::path(QKLOG_SOURCE_DIR) / file));
         EXPECT_EQ(fs::path(file).extension(), ".cpp");
         EXPECT_GT(frame["line"].get<int>(), 0);
         sawQkLogEx = sawQkLogEx || frame["function"] == "QKLogEx";

@@ -208,6 +208,69 @@ TEST_F(Symbols, AStoreOfTheOtherBuildOnlyGivesScanFramesAndSaysWhy) {
       << text.out;
 }
 
+// --modules A --modules B, A holding a copy of QK_Log.dll without its debug
+// file and B the build's DLL with QK_Log.dll.debug: the DLL is taken from A
+// and its debug file from B (before, it was looked for beside A's copy only:
+// "no debug file"). B second with another build's debug file in A: A's is
+// named as another build's and passed over. A alone: none, and why.
+TEST_F(Symbols, TheDebugFileIsFoundInAnyModulesFolder) {
+  const fs::path a = dir_ / "a", stale = dir_ / "stale";
+  fs::create_directories(a);
+  fs::create_directories(stale);
+  fs::copy_file(BuildFile(kFirst, "QK_Log.dll"), a / "QK_Log.dll");
+  fs::copy_file(BuildFile(kFirst, "QK_Log.dll"), stale / "QK_Log.dll");
+  fs::copy_file(BuildFile(kSecond, "QK_Log.dll.debug"), stale / "QK_Log.dll.debug");
+  const fs::path b = dumptest::FaultDumpFolder(kFirst);
+  struct Case {
+    const char* name;
+    std::vector<fs::path> folders;
+    fs::path debug;           // the debug file taken; empty: none
+    const char* problem;      // part of files.problem; "" for none
+    const char* note;         // part of a note; "" for none
+  };
+  const Case cases[] = {
+      {"a copy first, the build's folder second", {a, b}, b / "QK_Log.dll.debug", "", ""},
+      {"another build's debug file first", {stale, b}, b / "QK_Log.dll.debug", "", ""},
+      {"the copy alone", {a}, fs::path(), "QK_Log.dll.debug is neither beside ", ""},
+      {"another build's debug file alone", {stale}, fs::path(), "a debug file of another build",
+       "debug file not taken, its frames named by exports only: QK_Log.dll: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"dump", "show", "--json"};
+    for (const fs::path& folder : c.folders) args.insert(args.end(), {"--modules", Arg(folder)});
+    args.push_back(Arg(dumptest::FaultDump(kFirst)));
+    auto shown = qktest::RunQklog(args);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    nlohmann::json doc = nlohmann::json::parse(shown.out);
+    nlohmann::json dll = ModuleNamed(doc, "QK_Log.dll");
+    EXPECT_EQ(dll["files"]["image"], Arg(c.folders[0] / "QK_Log.dll"));
+    if (c.debug.empty()) {
+      EXPECT_TRUE(dll["files"]["debug"].is_null()) << dll.dump();
+    } else {
+      EXPECT_EQ(dll["files"]["debug"], Arg(c.debug));
+    }
+    std::string problem = dll["files"]["problem"].is_null() ? "" : dll["files"]["problem"].get<std::string>();
+    EXPECT_EQ(problem.empty(), *c.problem == '\0') << problem;
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    // A refused debug file is also named under notes; a missing one is not.
+    size_t debugNotes = 0, matching = 0;
+    for (const nlohmann::json& note : doc["notes"]) {
+      debugNotes += note.get<std::string>().rfind("debug file not taken", 0) == 0;
+      matching += *c.note != '\0' && note.get<std::string>().rfind(c.note, 0) == 0;
+    }
+    EXPECT_EQ(debugNotes, *c.note != '\0' ? 1u : 0u) << doc["notes"].dump();
+    EXPECT_EQ(matching, debugNotes) << doc["notes"].dump();
+  }
+  // The text names the files under the module.
+  auto text = qktest::RunQklog({"dump", "show", "--modules", Arg(a), "--modules", Arg(b), Arg(dumptest::FaultDump(kFirst))});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("      file: " + Arg(a / "QK_Log.dll") + "\n      debug file: " + Arg(b / "QK_Log.dll.debug") + "\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(text.out.find("no debug file"), std::string::npos) << text.out;
+}
+
 // A dump as real Windows writes it: the module's CodeView record names its
 // PDB and debug id.
 TEST(DumpModuleIds, CodeViewRecordGivesDebugFileAndDebugId) {

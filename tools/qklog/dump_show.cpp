@@ -20,7 +20,7 @@ namespace {
 
 const char kUsage[] =
     "usage: qklog dump show [--json] [--symbols STORE]... [--modules DIR]... [--all-threads] FILE.dmp\n"
-    "A minidump that SEHExceptionFilter (or another writer) wrote, x86-64 or x86:\n"
+    "A minidump that SEHExceptionFilter (or another writer) wrote, x86-64, x86 or ARM64:\n"
     "the system, the exception (for an access violation also read/write/execute\n"
     "and the address), the faulting thread's stack, walked from the exception's\n"
     "context, and the modules with their code ids (and debug ids where the dump\n"
@@ -30,7 +30,9 @@ const char kUsage[] =
     "  --modules DIR   folders holding the modules' PE files (EXE, DLL): a file of a\n"
     "                  module's name whose size of image and time stamp match is read\n"
     "                  for its unwind tables (frames marked cfi, else found by stack\n"
-    "                  scanning: scan) and its exports (module!Name+0x1f)\n"
+    "                  scanning: scan) and its exports (module!Name+0x1f); a\n"
+    "                  module's debug file is looked for beside its file, in the\n"
+    "                  stores and in every folder\n"
     "  --all-threads   every thread's stack\n"
     "  --json          the same as JSON, in the field names of rust-minidump's\n"
     "                  minidump-stackwalk, with thread_id on every thread and log {}\n"
@@ -96,8 +98,9 @@ std::string RenderText(const std::string& path, const DumpFile& file, const Dump
   std::string text = "dump: " + path + "\n";
   if (dump.system) {
     const minidump::SystemInfo& system = *dump.system;
+    const std::string cpu = CpuInfo(system);  // none for ARM64: no CPUID to tell
     text += "system: " + OsName(system) + " " + OsVersion(system) + ", " + CpuArch(system) + ", " +
-            std::to_string(system.processorCount) + " processors, " + CpuInfo(system) + "\n";
+            std::to_string(system.processorCount) + " processors" + (cpu.empty() ? "" : ", " + cpu) + "\n";
   }
   uint32_t pid = file.ProcessId();
   text += "process: " + (pid != 0 ? std::to_string(pid) : std::string("unknown")) + "\n";
