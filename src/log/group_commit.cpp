@@ -1,24 +1,30 @@
 #include "log/group_commit.h"
 
-GroupCommit::GroupCommit() {
-  InitializeCriticalSection(&lock_);
-  InitializeConditionVariable(&written_);
+namespace {
+
+void Wake(QueuedRecord* record) {
+  if (record->sleeping) WakeConditionVariable(&record->written);
 }
+
+}  // namespace
+
+GroupCommit::GroupCommit() { InitializeCriticalSection(&lock_); }
 
 GroupCommit::~GroupCommit() { DeleteCriticalSection(&lock_); }
 
 void GroupCommit::Submit(QueuedRecord* record, BatchWriter& writer) {
   record->next = nullptr;
   record->done = false;
+  record->sleeping = false;
   EnterCriticalSection(&lock_);
   *tail_ = record;
   tail_ = &record->next;
   queued_.fetch_add(1, std::memory_order_relaxed);
   while (!record->done) {
     if (writing_) {
-      ++sleepers_;
-      SleepConditionVariableCS(&written_, &lock_, INFINITE);
-      --sleepers_;
+      record->sleeping = true;
+      SleepConditionVariableCS(&record->written, &lock_, INFINITE);
+      record->sleeping = false;
       continue;
     }
     // The file is free: this caller writes everything queued, its own
@@ -33,14 +39,13 @@ void GroupCommit::Submit(QueuedRecord* record, BatchWriter& writer) {
     EnterCriticalSection(&lock_);
     // The owners wait for the lock held here before they look at `done`, so
     // the records stay valid until it is left.
-    for (QueuedRecord* written = batch; written != nullptr; written = written->next)
+    for (QueuedRecord* written = batch; written != nullptr; written = written->next) {
       written->done = true;
+      Wake(written);
+    }
     writing_ = false;
-    // Wakes the owners of this batch and whoever queued during it, one of
-    // whom writes the next batch. Without sleepers the wake is skipped: it
-    // costs a system call even when nobody waits.
-    if (sleepers_ > 0) WakeAllConditionVariable(&written_);
+    // The first record queued meanwhile: its owner writes the next batch.
+    if (head_ != nullptr) Wake(head_);
   }
   LeaveCriticalSection(&lock_);
 }
-

@@ -8,7 +8,9 @@
 //
 // A thread that writes holds nothing of the queue while it writes, so the
 // next callers can queue behind it; records queued during a write go out in
-// the next batch, written by one of their own callers.
+// the next batch, written by the first of their callers. A waiting caller is
+// woken only when its own record is done, or when it is first in line to
+// write: never for somebody else's batch.
 #pragma once
 
 #include <windows.h>
@@ -23,8 +25,11 @@ struct QueuedRecord {
   wchar_t* body = nullptr;  // the caller's buffer, with room for the writer before it
   size_t bodyUnits = 0;
   bool stored = false;      // set by the batch's writer: the record is in the file, whole
+  // Guarded by the queue's lock:
   QueuedRecord* next = nullptr;
-  bool done = false;    // guarded by the queue's lock
+  bool done = false;
+  bool sleeping = false;  // the owner waits on `written`
+  CONDITION_VARIABLE written = CONDITION_VARIABLE_INIT;
 };
 
 class BatchWriter {
@@ -52,10 +57,8 @@ class GroupCommit {
 
  private:
   CRITICAL_SECTION lock_;
-  CONDITION_VARIABLE written_;
   QueuedRecord* head_ = nullptr;
   QueuedRecord** tail_ = &head_;
   std::atomic<int> queued_{0};
   bool writing_ = false;
-  int sleepers_ = 0;
 };
