@@ -2,6 +2,12 @@
 
 namespace {
 
+// How long a waiting caller spins before it sleeps: about a batch's write on
+// a desktop processor. Every so often it yields, so that a writer that lost
+// its processor to it gets it back.
+constexpr int kSpins = 2048;
+constexpr int kSpinsPerYield = 64;
+
 void Wake(QueuedRecord* record) {
   if (record->sleeping) WakeConditionVariable(&record->written);
 }
@@ -22,6 +28,16 @@ void GroupCommit::Submit(QueuedRecord* record, BatchWriter& writer) {
   queued_.fetch_add(1, std::memory_order_relaxed);
   while (!record->done) {
     if (writing_) {
+      LeaveCriticalSection(&lock_);
+      for (int spin = 1; spin <= kSpins && !record->done.load() && writing_.load(); ++spin) {
+        if (spin % kSpinsPerYield == 0) {
+          SwitchToThread();
+        } else {
+          YieldProcessor();
+        }
+      }
+      EnterCriticalSection(&lock_);
+      if (record->done || !writing_) continue;
       record->sleeping = true;
       SleepConditionVariableCS(&record->written, &lock_, INFINITE);
       record->sleeping = false;

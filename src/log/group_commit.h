@@ -10,7 +10,10 @@
 // next callers can queue behind it; records queued during a write go out in
 // the next batch, written by the first of their callers. A waiting caller is
 // woken only when its own record is done, or when it is first in line to
-// write: never for somebody else's batch.
+// write: never for somebody else's batch. Before it sleeps, a waiting caller
+// spins for a few microseconds, about what a batch takes to write: a sleep
+// and a wake-up cost more than that, and a thread that slept for every record
+// would make two threads slower than one.
 #pragma once
 
 #include <windows.h>
@@ -25,9 +28,9 @@ struct QueuedRecord {
   wchar_t* body = nullptr;  // the caller's buffer, with room for the writer before it
   size_t bodyUnits = 0;
   bool stored = false;      // set by the batch's writer: the record is in the file, whole
-  // Guarded by the queue's lock:
+  // Written under the queue's lock; `done` is also read without it.
   QueuedRecord* next = nullptr;
-  bool done = false;
+  std::atomic<bool> done{false};
   bool sleeping = false;  // the owner waits on `written`
   CONDITION_VARIABLE written = CONDITION_VARIABLE_INIT;
 };
@@ -60,5 +63,5 @@ class GroupCommit {
   QueuedRecord* head_ = nullptr;
   QueuedRecord** tail_ = &head_;
   std::atomic<int> queued_{0};
-  bool writing_ = false;
+  std::atomic<bool> writing_{false};  // written under the lock, also read without it
 };

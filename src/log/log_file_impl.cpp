@@ -4,7 +4,6 @@
 #include <cwchar>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "log/archive_note.h"
 #include "log/archive_recovery.h"
@@ -189,10 +188,8 @@ bool LogFileImpl::Log(const wchar_t* text) {
 
 void LogFileImpl::LogBatch(const wchar_t* const* texts, size_t count, bool* stored) {
   if (texts == nullptr || stored == nullptr) return;
-  std::vector<PreparedRecord> records;
-  try {
-    records.resize(count);
-  } catch (...) {
+  std::unique_ptr<PreparedRecord[]> records(new (std::nothrow) PreparedRecord[count]);
+  if (!records) {
     for (size_t i = 0; i < count; ++i) stored[i] = false;
     return;
   }
