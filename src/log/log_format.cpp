@@ -19,14 +19,29 @@ size_t FormatRecordHeader(wchar_t* out, const LogTime& t, unsigned long threadId
   return n;
 }
 
-size_t FormatRecordTime(wchar_t* out, const LogTime& t) {
+namespace {
+
+// The time part up to the second: "#YYYY-MM-DD hh:mm:ss.".
+size_t PutRecordSecond(wchar_t* out, const LogTime& t) {
   size_t n = 0;
   out[n++] = L'#';
   n += PutDateTime(out + n, t, L'-', L' ', L':');
   out[n++] = L'.';
-  n += PutNumber(out + n, t.millisecond, 3);
+  return n;
+}
+
+// The milliseconds and the closing "#" after the text of PutRecordSecond.
+size_t PutRecordMillisecond(wchar_t* out, const LogTime& t) {
+  size_t n = PutNumber(out, t.millisecond, 3);
   out[n++] = L'#';
   return n;
+}
+
+}  // namespace
+
+size_t FormatRecordTime(wchar_t* out, const LogTime& t) {
+  size_t n = PutRecordSecond(out, t);
+  return n + PutRecordMillisecond(out + n, t);
 }
 
 size_t RecordTimeText::Format(wchar_t* out, const LogTime& t) {
@@ -34,18 +49,12 @@ size_t RecordTimeText::Format(wchar_t* out, const LogTime& t) {
                     t.day == second_.day && t.hour == second_.hour &&
                     t.minute == second_.minute && t.second == second_.second;
   if (!sameSecond) {
-    size_t n = 0;
-    text_[n++] = L'#';
-    n += PutDateTime(text_ + n, t, L'-', L' ', L':');
-    text_[n++] = L'.';
-    units_ = n;
+    units_ = PutRecordSecond(text_, t);
     second_ = t;
     kept_ = true;
   }
   wmemcpy(out, text_, units_);
-  size_t n = units_ + PutNumber(out + units_, t.millisecond, 3);
-  out[n++] = L'#';
-  return n;
+  return units_ + PutRecordMillisecond(out + units_, t);
 }
 
 size_t FormatRecordThread(wchar_t* out, unsigned long threadId) {
