@@ -14,7 +14,7 @@
 
 #include "bench_process.h"
 #include "bench_support.h"
-#include "log/log_reader.h"
+#include "readers/log/log_reader.h"
 
 namespace {
 

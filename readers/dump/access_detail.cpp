@@ -1,4 +1,4 @@
-#include "dump/access_detail.h"
+#include "readers/dump/access_detail.h"
 
 AccessDetail AccessViolationDetail(uint32_t code, const std::vector<uint64_t>& parameters) {
   constexpr uint32_t kAccessViolation = 0xC0000005, kInPageError = 0xC0000006;

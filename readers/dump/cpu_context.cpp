@@ -1,4 +1,4 @@
-#include "dump/cpu_context.h"
+#include "readers/dump/cpu_context.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "dump/byte_view.h"
+#include "readers/dump/byte_view.h"
 
 // Register numbers as the unwind codes of a PE file name them. The first
 // eight are also the x86 registers' numbers.

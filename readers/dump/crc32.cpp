@@ -1,4 +1,4 @@
-#include "dump/crc32.h"
+#include "readers/dump/crc32.h"
 
 #include <array>
 

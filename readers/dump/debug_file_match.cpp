@@ -1,11 +1,11 @@
-#include "dump/debug_file_match.h"
+#include "readers/dump/debug_file_match.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "dump/crc32.h"
-#include "dump/file_bytes.h"
-#include "dump/pe_image.h"
+#include "readers/dump/crc32.h"
+#include "readers/dump/file_bytes.h"
+#include "readers/dump/pe_image.h"
 
 std::string DebugFileMismatch(const std::filesystem::path& path, const PeDebugInfo& info) {
   if (!info.hasDebugLink) return "the module has no debug link";

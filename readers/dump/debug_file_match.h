@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dump/pe_debug_info.h"
+#include "readers/dump/pe_debug_info.h"
 
 // Empty when the file at `path` is the debug file `info` links to; else why
 // not ("cannot be read", "its build id ... is not ...", "its CRC-32 ... is not

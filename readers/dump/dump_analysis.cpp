@@ -1,4 +1,4 @@
-#include "dump/dump_analysis.h"
+#include "readers/dump/dump_analysis.h"
 
 #include <cstdio>
 

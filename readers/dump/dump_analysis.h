@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dump/minidump.h"
-#include "dump/module_files.h"
-#include "dump/stack_walk.h"
+#include "readers/dump/minidump.h"
+#include "readers/dump/module_files.h"
+#include "readers/dump/stack_walk.h"
 
 struct FrameReport {
   StackFrame frame;

@@ -1,4 +1,4 @@
-#include "dump/exception_names.h"
+#include "readers/dump/exception_names.h"
 
 #include <cstdio>
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dump/minidump.h"
+#include "readers/dump/minidump.h"
 
 // The system family a dump comes from, by its system info's platform id.
 enum class DumpOs { kWindows, kLinux, kMac, kOther };

@@ -1,4 +1,4 @@
-#include "dump/file_bytes.h"
+#include "readers/dump/file_bytes.h"
 
 #include <fstream>
 #include <iterator>

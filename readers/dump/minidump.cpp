@@ -1,4 +1,4 @@
-#include "dump/minidump.h"
+#include "readers/dump/minidump.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "dump/byte_view.h"
-#include "dump/cpu_context.h"
+#include "readers/dump/byte_view.h"
+#include "readers/dump/cpu_context.h"
 
 namespace minidump {
 

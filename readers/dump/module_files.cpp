@@ -1,15 +1,15 @@
-#include "dump/module_files.h"
+#include "readers/dump/module_files.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <system_error>
 
-#include "dump/debug_file_match.h"
-#include "dump/file_bytes.h"
-#include "dump/module_ids.h"
-#include "dump/pe_debug_info.h"
-#include "dump/symbol_store.h"
+#include "readers/dump/debug_file_match.h"
+#include "readers/dump/file_bytes.h"
+#include "readers/dump/module_ids.h"
+#include "readers/dump/pe_debug_info.h"
+#include "readers/dump/symbol_store.h"
 
 namespace fs = std::filesystem;
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "dump/minidump.h"
-#include "dump/pe_image.h"
+#include "readers/dump/minidump.h"
+#include "readers/dump/pe_image.h"
 
 class ModuleFiles {
  public:

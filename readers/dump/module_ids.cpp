@@ -1,4 +1,4 @@
-#include "dump/module_ids.h"
+#include "readers/dump/module_ids.h"
 
 #include <cstdio>
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dump/minidump.h"
+#include "readers/dump/minidump.h"
 
 std::string CodeId(uint32_t timeStamp, uint32_t sizeOfImage);
 std::string DebugId(const uint8_t guid[16], uint32_t age);

@@ -1,8 +1,8 @@
-#include "dump/pe_debug_info.h"
+#include "readers/dump/pe_debug_info.h"
 
 #include <algorithm>
 
-#include "dump/module_ids.h"
+#include "readers/dump/module_ids.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dump/pe_image.h"
+#include "readers/dump/pe_image.h"
 
 struct PeDebugInfo {
   bool hasCodeView = false;  // an RSDS record: GUID and age

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dump/byte_view.h"
+#include "readers/dump/byte_view.h"
 
 struct RuntimeFunction {
   uint32_t begin = 0;  // relative addresses in the image

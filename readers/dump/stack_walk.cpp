@@ -1,6 +1,6 @@
-#include "dump/stack_walk.h"
+#include "readers/dump/stack_walk.h"
 
-#include "dump/x64_unwind.h"
+#include "readers/dump/x64_unwind.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "dump/cpu_context.h"
-#include "dump/minidump.h"
-#include "dump/pe_image.h"
+#include "readers/dump/cpu_context.h"
+#include "readers/dump/minidump.h"
+#include "readers/dump/pe_image.h"
 
 constexpr size_t kMaxFrames = 1024;
 

@@ -1,4 +1,4 @@
-#include "dump/symbol_store.h"
+#include "readers/dump/symbol_store.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,11 +8,11 @@
 #include <system_error>
 #include <thread>
 
-#include "dump/debug_file_match.h"
-#include "dump/file_bytes.h"
-#include "dump/module_ids.h"
-#include "dump/pe_debug_info.h"
-#include "dump/pe_image.h"
+#include "readers/dump/debug_file_match.h"
+#include "readers/dump/file_bytes.h"
+#include "readers/dump/module_ids.h"
+#include "readers/dump/pe_debug_info.h"
+#include "readers/dump/pe_image.h"
 
 namespace symstore {
 

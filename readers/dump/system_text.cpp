@@ -1,4 +1,4 @@
-#include "dump/system_text.h"
+#include "readers/dump/system_text.h"
 
 std::string OsName(const minidump::SystemInfo& system) {
   switch (system.platformId) {

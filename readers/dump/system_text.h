@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dump/minidump.h"
+#include "readers/dump/minidump.h"
 
 std::string OsName(const minidump::SystemInfo& system);
 // "6.1.7601 Service Pack 1"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "dump/cpu_context.h"
-#include "dump/pe_image.h"
+#include "readers/dump/cpu_context.h"
+#include "readers/dump/pe_image.h"
 
 // Reads 8 bytes of the process's memory; false when the dump lacks them.
 using MemoryReader = std::function<bool(uint64_t address, uint64_t* value)>;

@@ -1,12 +1,12 @@
-#include "join/dump_log_join.h"
+#include "readers/join/dump_log_join.h"
 
 #include <fstream>
 #include <set>
 
 #include "crash/exception_codes.h"
-#include "log/log_file_read.h"
-#include "log/log_folder.h"
-#include "log/log_reader.h"
+#include "readers/log/log_file_read.h"
+#include "readers/log/log_folder.h"
+#include "readers/log/log_reader.h"
 
 namespace fs = std::filesystem;
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "dump/minidump.h"
-#include "log/log_entry.h"
+#include "readers/dump/minidump.h"
+#include "readers/log/log_entry.h"
 
 // The one-line-per-fault report the exception filter keeps in the log folder.
 constexpr char kFaultReportName[] = "FaultReport.txt";

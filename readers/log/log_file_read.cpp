@@ -1,4 +1,4 @@
-#include "log/log_file_read.h"
+#include "readers/log/log_file_read.h"
 
 #include <cstdint>
 #include <fstream>

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "log/log_reader.h"
+#include "readers/log/log_reader.h"
 
 // Feeds the file to `reader`, 1 MiB at a time, and finishes it. Returns false
 // with *problem set ("cannot open the file", "read error", or what the reader

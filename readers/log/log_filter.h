@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "log/log_entry.h"
+#include "readers/log/log_entry.h"
 
 // A time bound as given on a command line: "YYYY-MM-DD", optionally followed
 // by " hh:mm", ":ss" and ".mmm" ("T" may stand for the blank). Returns the

@@ -1,8 +1,8 @@
-#include "log/log_flood.h"
+#include "readers/log/log_flood.h"
 
 #include <algorithm>
 
-#include "log/log_reader.h"
+#include "readers/log/log_reader.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "log/log_entry.h"
+#include "readers/log/log_entry.h"
 
 constexpr size_t kFloodTextBytes = 240;
 constexpr size_t kFloodTextsKept = 8192;

@@ -1,4 +1,4 @@
-#include "log/log_reader.h"
+#include "readers/log/log_reader.h"
 
 #include <cstring>
 

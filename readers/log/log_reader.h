@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "log/log_entry.h"
+#include "readers/log/log_entry.h"
 
 // What was wrong with a file, as bits; 0 when nothing was.
 enum LogProblem : unsigned {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "log/log_entry.h"
+#include "readers/log/log_entry.h"
 
 // Milliseconds from 1970-01-01 00:00:00.000 to a record time
 // "YYYY-MM-DD hh:mm:ss.mmm", reading it as a calendar time without zone.

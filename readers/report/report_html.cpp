@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "log/log_stats.h"
+#include "readers/log/log_stats.h"
 #include "report_html_text.h"
 #include "report_svg.h"
 

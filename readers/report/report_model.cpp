@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "log/log_folder.h"
-#include "log/log_reader.h"
+#include "readers/log/log_folder.h"
+#include "readers/log/log_reader.h"
 
 namespace {
 

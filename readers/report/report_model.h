@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "log/log_entry.h"
-#include "log/log_flood.h"
-#include "log/log_stats.h"
+#include "readers/log/log_entry.h"
+#include "readers/log/log_flood.h"
+#include "readers/log/log_stats.h"
 
 constexpr size_t kReportMemorySamples = 4096;
 constexpr size_t kReportStarts = 256;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "log/log_stats.h"
+#include "readers/log/log_stats.h"
 #include "report_html_text.h"
 
 namespace {

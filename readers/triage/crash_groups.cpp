@@ -1,4 +1,4 @@
-#include "triage/crash_groups.h"
+#include "readers/triage/crash_groups.h"
 
 #include <algorithm>
 #include <functional>

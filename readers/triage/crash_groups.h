@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "triage/crash_record.h"
+#include "readers/triage/crash_record.h"
 
 // The attributes correlations are looked for in, in the order they are shown.
 extern const char* const kCorrelationAttributes[];

@@ -1,4 +1,4 @@
-#include "triage/crash_record.h"
+#include "readers/triage/crash_record.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "triage/crash_signature.h"
+#include "readers/triage/crash_signature.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "triage/function_name.h"
+#include "readers/triage/function_name.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "triage/signature_rules.h"
+#include "readers/triage/signature_rules.h"
 
 constexpr size_t kSignatureFrames = 5;
 constexpr size_t kProtoSignatureFrames = 40;

@@ -1,4 +1,4 @@
-#include "triage/function_name.h"
+#include "readers/triage/function_name.h"
 
 #include <cxxabi.h>
 

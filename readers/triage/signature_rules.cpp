@@ -1,4 +1,4 @@
-#include "triage/signature_rules.h"
+#include "readers/triage/signature_rules.h"
 
 #include <cctype>
 #include <cstdio>

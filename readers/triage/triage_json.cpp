@@ -1,4 +1,4 @@
-#include "triage/triage_json.h"
+#include "readers/triage/triage_json.h"
 
 #include <nlohmann/json.hpp>
 

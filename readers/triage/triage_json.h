@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "triage/crash_record.h"
+#include "readers/triage/crash_record.h"
 
 // One line each, ending in "\n".
 std::string CrashJsonLine(const CrashRecord& crash);

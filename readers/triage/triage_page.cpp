@@ -1,8 +1,8 @@
-#include "triage/triage_page.h"
+#include "readers/triage/triage_page.h"
 
 #include <cstdio>
 
-#include "report/report_html_text.h"
+#include "readers/report/report_html_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "triage/crash_groups.h"
+#include "readers/triage/crash_groups.h"
 
 struct TriageProblem {
   std::string upload;

@@ -1,4 +1,4 @@
-#include "triage/upload.h"
+#include "readers/triage/upload.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "triage/upload.h"
+#include "readers/triage/upload.h"
 
 namespace {
 

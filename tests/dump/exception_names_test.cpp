@@ -1,8 +1,8 @@
-#include "dump/exception_names.h"
+#include "readers/dump/exception_names.h"
 
 #include <gtest/gtest.h>
 
-#include "dump/system_text.h"
+#include "readers/dump/system_text.h"
 
 namespace {
 

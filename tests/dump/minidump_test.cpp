@@ -1,13 +1,13 @@
 // Also covers cpu_context.cpp, access_detail.cpp, system_text.cpp
-#include "dump/minidump.h"
+#include "readers/dump/minidump.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "dump/access_detail.h"
-#include "dump/dump_analysis.h"
-#include "dump/system_text.h"
+#include "readers/dump/access_detail.h"
+#include "readers/dump/dump_analysis.h"
+#include "readers/dump/system_text.h"
 #include "dump_bytes.h"
 
 namespace {

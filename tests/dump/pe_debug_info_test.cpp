@@ -2,13 +2,13 @@
 // debug information, on tables of known answers and on the DLL the build made
 // (in the folders make_fault_dumps.sh left: the first and the second build).
 // Also covers module_ids.cpp, crc32.cpp, debug_file_match.cpp
-#include "dump/pe_debug_info.h"
+#include "readers/dump/pe_debug_info.h"
 
 #include <gtest/gtest.h>
 
-#include "dump/crc32.h"
-#include "dump/debug_file_match.h"
-#include "dump/module_ids.h"
+#include "readers/dump/crc32.h"
+#include "readers/dump/debug_file_match.h"
+#include "readers/dump/module_ids.h"
 #include "dump_bytes.h"
 #include "support/temp_dir.h"
 

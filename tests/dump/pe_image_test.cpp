@@ -1,4 +1,4 @@
-#include "dump/pe_image.h"
+#include "readers/dump/pe_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Also covers dump_analysis.cpp, module_files.cpp
-#include "dump/stack_walk.h"
+#include "readers/dump/stack_walk.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "dump/access_detail.h"
-#include "dump/dump_analysis.h"
-#include "dump/module_ids.h"
+#include "readers/dump/access_detail.h"
+#include "readers/dump/dump_analysis.h"
+#include "readers/dump/module_ids.h"
 #include "dump_bytes.h"
 #include "support/temp_dir.h"
 

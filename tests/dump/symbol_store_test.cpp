@@ -1,7 +1,7 @@
 // Looking modules up in a symbol store: names and ids ignoring case, as
 // Windows file names are, and names from a dump that would lead out of the
 // store never looked up. (Adding and the command: tests/qklog/qklog_symbols_test.cpp.)
-#include "dump/symbol_store.h"
+#include "readers/dump/symbol_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dump/x64_unwind.h"
+#include "readers/dump/x64_unwind.h"
 
 #include <gtest/gtest.h>
 

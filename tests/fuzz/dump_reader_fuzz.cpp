@@ -17,11 +17,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "dump/dump_analysis.h"
-#include "dump/minidump.h"
-#include "dump/pe_debug_info.h"
-#include "dump/pe_image.h"
-#include "dump/stack_walk.h"
+#include "readers/dump/dump_analysis.h"
+#include "readers/dump/minidump.h"
+#include "readers/dump/pe_debug_info.h"
+#include "readers/dump/pe_image.h"
+#include "readers/dump/stack_walk.h"
 #include "fuzz_check.h"
 
 namespace {

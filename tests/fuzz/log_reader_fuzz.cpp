@@ -10,9 +10,9 @@
 
 #include "exact_input.h"
 #include "fuzz_check.h"
-#include "log/log_filter.h"
-#include "log/log_reader.h"
-#include "log/log_stats.h"
+#include "readers/log/log_filter.h"
+#include "readers/log/log_reader.h"
+#include "readers/log/log_stats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

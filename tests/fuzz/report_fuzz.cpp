@@ -14,9 +14,9 @@
 
 #include "exact_input.h"
 #include "fuzz_check.h"
-#include "log/log_reader.h"
-#include "report/report_html.h"
-#include "report/report_model.h"
+#include "readers/log/log_reader.h"
+#include "readers/report/report_html.h"
+#include "readers/report/report_model.h"
 
 namespace {
 

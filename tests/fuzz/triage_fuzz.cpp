@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "triage/crash_record.h"
-#include "triage/crash_signature.h"
-#include "triage/function_name.h"
-#include "triage/upload.h"
+#include "readers/triage/crash_record.h"
+#include "readers/triage/crash_signature.h"
+#include "readers/triage/function_name.h"
+#include "readers/triage/upload.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "log/log_entry.h"
+#include "readers/log/log_entry.h"
 
 namespace qktest {
 

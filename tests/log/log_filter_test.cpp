@@ -1,4 +1,4 @@
-#include "log/log_filter.h"
+#include "readers/log/log_filter.h"
 
 #include <gtest/gtest.h>
 

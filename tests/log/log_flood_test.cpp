@@ -1,4 +1,4 @@
-#include "log/log_flood.h"
+#include "readers/log/log_flood.h"
 
 #include <gtest/gtest.h>
 

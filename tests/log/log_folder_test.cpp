@@ -1,4 +1,4 @@
-#include "log/log_folder.h"
+#include "readers/log/log_folder.h"
 
 #include <gtest/gtest.h>
 

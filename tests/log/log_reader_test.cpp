@@ -1,5 +1,5 @@
 // Also covers utf16_to_utf8.cpp.
-#include "log/log_reader.h"
+#include "readers/log/log_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "log/log_stats.h"
+#include "readers/log/log_stats.h"
 
 #include <gtest/gtest.h>
 

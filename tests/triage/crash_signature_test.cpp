@@ -1,6 +1,6 @@
 // Signatures from frame lists: the rules of the built-in data file, and the
 // loader's refusals.
-#include "triage/crash_signature.h"
+#include "readers/triage/crash_signature.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // One spelling per function, whatever named it.
-#include "triage/function_name.h"
+#include "readers/triage/function_name.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "command_line.h"
 #include "dump_file.h"
-#include "join/dump_log_join.h"
+#include "readers/join/dump_log_join.h"
 
 namespace fs = std::filesystem;
 

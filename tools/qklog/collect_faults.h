@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "report/report_faults.h"
+#include "readers/report/report_faults.h"
 
 // Returns an exit code: kExitOk, or kExitBadInput when a dump or a log could
 // not be read whole (reported on stderr; the rest is still collected).

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "command_line.h"
-#include "dump/dump_analysis.h"
-#include "dump/exception_names.h"
+#include "readers/dump/dump_analysis.h"
+#include "readers/dump/exception_names.h"
 #include "input_file.h"
 
 namespace {

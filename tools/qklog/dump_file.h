@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dump/minidump.h"
+#include "readers/dump/minidump.h"
 
 struct DumpName {
   bool matches = false;

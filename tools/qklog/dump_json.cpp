@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dump/access_detail.h"
-#include "dump/exception_names.h"
-#include "dump/module_ids.h"
-#include "dump/system_text.h"
+#include "readers/dump/access_detail.h"
+#include "readers/dump/exception_names.h"
+#include "readers/dump/module_ids.h"
+#include "readers/dump/system_text.h"
 
 using nlohmann::json;
 

@@ -16,10 +16,10 @@
 
 #include <string>
 
-#include "dump/dump_analysis.h"
-#include "dump/module_files.h"
+#include "readers/dump/dump_analysis.h"
+#include "readers/dump/module_files.h"
 #include "dump_file.h"
-#include "join/dump_log_join.h"
+#include "readers/join/dump_log_join.h"
 
 // The whole document, ending in a line end. `join` may be null.
 std::string RenderDumpJson(const DumpFile& file, const DumpAnalysis& analysis, const FaultLogJoin* join,

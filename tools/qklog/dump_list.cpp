@@ -6,7 +6,7 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "dump/dump_analysis.h"
+#include "readers/dump/dump_analysis.h"
 #include "dump_file.h"
 #include "output.h"
 

@@ -4,16 +4,16 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "dump/access_detail.h"
-#include "dump/dump_analysis.h"
-#include "dump/exception_names.h"
-#include "dump/module_ids.h"
-#include "dump/symbol_store.h"
-#include "dump/system_text.h"
+#include "readers/dump/access_detail.h"
+#include "readers/dump/dump_analysis.h"
+#include "readers/dump/exception_names.h"
+#include "readers/dump/module_ids.h"
+#include "readers/dump/symbol_store.h"
+#include "readers/dump/system_text.h"
 #include "dump_file.h"
 #include "dump_json.h"
 #include "frame_source_names.h"
-#include "join/dump_log_join.h"
+#include "readers/join/dump_log_join.h"
 #include "output.h"
 
 namespace {

@@ -7,8 +7,8 @@
 // keeps the export names.
 #pragma once
 
-#include "dump/dump_analysis.h"
-#include "dump/module_files.h"
+#include "readers/dump/dump_analysis.h"
+#include "readers/dump/module_files.h"
 
 // Fills function, function offset where known, file and line of every frame
 // whose module file is at hand and whose debug information names it.

@@ -7,9 +7,9 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "log/log_filter.h"
-#include "log/log_folder.h"
-#include "log/log_reader.h"
+#include "readers/log/log_filter.h"
+#include "readers/log/log_folder.h"
+#include "readers/log/log_reader.h"
 #include "log_follow.h"
 #include "log_json_lines.h"
 #include "log_process_ids.h"

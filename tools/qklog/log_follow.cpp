@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "log/log_folder.h"
+#include "readers/log/log_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "log/log_reader.h"
+#include "readers/log/log_reader.h"
 
 class LogFollower {
  public:

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "log/log_entry.h"
+#include "readers/log/log_entry.h"
 
 // `text` as a JSON string, quotes included. Quotes, backslashes and control
 // characters are escaped ("\n", "\t", ... and "\u00XX"); bytes that are no

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "join/dump_log_join.h"
-#include "log/log_entry.h"
+#include "readers/join/dump_log_join.h"
+#include "readers/log/log_entry.h"
 
 // The process id a log's name carries ("Log.1234.txt": 1234); 0 when it
 // carries none.

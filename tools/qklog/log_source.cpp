@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "command_line.h"
-#include "log/log_file_read.h"
-#include "log/log_folder.h"
+#include "readers/log/log_file_read.h"
+#include "readers/log/log_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "log/log_reader.h"
+#include "readers/log/log_reader.h"
 
 struct LogSource {
   std::string display;                      // the path as given

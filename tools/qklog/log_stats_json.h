@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "log/log_flood.h"
-#include "log/log_stats.h"
+#include "readers/log/log_flood.h"
+#include "readers/log/log_stats.h"
 
 // The record time "YYYY-MM-DD hh:mm:ss.mmm" as "YYYY-MM-DDThh:mm:ss.mmm"
 // (also for a minute "YYYY-MM-DD hh:mm").

@@ -8,13 +8,13 @@
 #include "collect_faults.h"
 #include "command_line.h"
 #include "commands.h"
-#include "log/log_folder.h"
-#include "log/log_reader.h"
+#include "readers/log/log_folder.h"
+#include "readers/log/log_reader.h"
 #include "log_source.h"
 #include "output.h"
 #include "progress_line.h"
-#include "report/report_html.h"
-#include "report/report_model.h"
+#include "readers/report/report_html.h"
+#include "readers/report/report_model.h"
 
 namespace fs = std::filesystem;
 

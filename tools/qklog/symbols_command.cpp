@@ -4,7 +4,7 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "dump/symbol_store.h"
+#include "readers/dump/symbol_store.h"
 #include "output.h"
 
 namespace {

@@ -14,12 +14,12 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "dump/symbol_store.h"
+#include "readers/dump/symbol_store.h"
 #include "output.h"
 #include "progress_line.h"
-#include "triage/crash_groups.h"
-#include "triage/triage_json.h"
-#include "triage/triage_page.h"
+#include "readers/triage/crash_groups.h"
+#include "readers/triage/triage_json.h"
+#include "readers/triage/triage_page.h"
 #include "triage_uploads.h"
 
 namespace fs = std::filesystem;

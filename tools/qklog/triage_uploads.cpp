@@ -6,17 +6,17 @@
 #include <map>
 #include <optional>
 
-#include "dump/dump_analysis.h"
-#include "dump/system_text.h"
+#include "readers/dump/dump_analysis.h"
+#include "readers/dump/system_text.h"
 #include "dump_file.h"
-#include "join/dump_log_join.h"
+#include "readers/join/dump_log_join.h"
 #include "frame_source_names.h"
-#include "log/log_flood.h"
-#include "log/log_folder.h"
-#include "log/log_reader.h"
-#include "report/report_model.h"
-#include "triage/crash_signature.h"
-#include "triage/upload.h"
+#include "readers/log/log_flood.h"
+#include "readers/log/log_folder.h"
+#include "readers/log/log_reader.h"
+#include "readers/report/report_model.h"
+#include "readers/triage/crash_signature.h"
+#include "readers/triage/upload.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "triage/crash_record.h"
-#include "triage/triage_page.h"
+#include "readers/triage/crash_record.h"
+#include "readers/triage/triage_page.h"
 
 // Dumps larger than this are skipped (full-memory dumps: not what the
 // exception filter writes).
