@@ -11,6 +11,11 @@ jobs=$(nproc)
 bash scripts/setup.sh
 . scripts/wine-env.sh
 
+status=0
+# The lines the last commit touched follow .clang-format (a failure is said
+# here and counted at the end; the builds and tests still run).
+bash scripts/format-check.sh || status=1
+
 cross=${QKLOG_CROSS_BUILD:-build/cross}
 native=${QKLOG_NATIVE_BUILD:-build/native}
 
@@ -20,7 +25,6 @@ cmake --build "$cross" -j "$jobs"
 
 start_wine "$root/$cross/wineprefix"
 trap stop_wine EXIT
-status=0
 # Now and then Wine fails to start a program at all (the test "fails" in a few
 # milliseconds with no output): such a test gets one more run, said in the
 # output. A test that printed anything and failed fails the run.

@@ -44,6 +44,7 @@ test_packages=(
   pkg-config
   libtinyxml-dev
   clang
+  clang-format  # scripts/format-check.sh: the lines a change touched follow .clang-format
   lld
   llvm
   g++-mingw-w64-x86-64-win32
