@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Holds the lines a change touched to .clang-format; lines nobody touched are
-# left as they are, so the tree is never reformatted wholesale.
+# left as they are, so the tree is never reformatted wholesale. A file that
+# only moved has no touched lines.
 #   scripts/format-check.sh            the last commit (HEAD~1..HEAD)
 #   scripts/format-check.sh BASE       everything since BASE, the work tree too
 #   scripts/format-check.sh --fix BASE formats those lines in the work tree
@@ -9,12 +10,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-fix=no
+fix=()
 if [ "${1:-}" = "--fix" ]; then
-  fix=yes
+  fix=(-i)
   shift
 fi
-sources=('*.c' '*.cpp' '*.h')
 
 if [ $# -eq 0 ]; then
   if ! git rev-parse -q --verify 'HEAD~1^{commit}' >/dev/null; then
@@ -26,21 +26,18 @@ else
   range=("$1")
 fi
 
-if [ $fix = yes ]; then
-  git clang-format --binary clang-format "${range[0]}" -- "${sources[@]}"
+# The touched lines, with renames followed; clang-format-diff formats those
+# lines of the files as they are in the work tree.
+changes=$(git diff -U0 -M --no-color "${range[@]}" -- '*.c' '*.cpp' '*.h' |
+  clang-format-diff -p1 "${fix[@]}")
+if [ ${#fix[@]} -ne 0 ]; then
   exit 0
 fi
-# git clang-format answers 0 whether or not it found something to change:
-# its output tells.
-changes=$(git clang-format --binary clang-format --diff "${range[@]}" -- "${sources[@]}")
-case "$changes" in
-  "no modified files to format" | "clang-format did not modify any files" | "")
-    echo "format check: the changed lines are formatted"
-    ;;
-  *)
-    printf '%s\n' "$changes"
-    echo "format check: the lines above differ from .clang-format" \
-      "(scripts/format-check.sh --fix ${range[0]} formats them)"
-    exit 1
-    ;;
-esac
+if [ -z "$changes" ]; then
+  echo "format check: the changed lines are formatted"
+  exit 0
+fi
+printf '%s\n' "$changes"
+echo "format check: the lines above differ from .clang-format" \
+  "(scripts/format-check.sh --fix ${range[0]} formats them)"
+exit 1

@@ -3,13 +3,13 @@
 #include <cwchar>
 
 #include "base/debug_help.h"
-#include "crash/bugsplat_proxy.h"
 #include "crash/dump_once.h"
 #include "crash/exception_codes.h"
 #include "crash/fault_files.h"
 #include "crash/fault_log_sink.h"
 #include "crash/fault_paths.h"
 #include "crash/fault_writer_thread.h"
+#include "crash_client/bugsplat_proxy.h"
 
 namespace {
 

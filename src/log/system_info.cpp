@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "base/dxgi_library.h"
 #include "base/proc_address.h"
-#include "log/display_adapters.h"
+#include "dxgi/dxgi_library.h"
+#include "log/display_adapter_lines.h"
 #include "log/system_info_text.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
+#include "dxgi/dxgi_factory.h"
 #include "settings/adapter_description.h"
 #include "settings/com_ptr.h"
-#include "settings/dxgi_factory.h"
 
 namespace {
 

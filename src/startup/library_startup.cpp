@@ -2,8 +2,8 @@
 
 #include "base/debug_help.h"
 #include "base/library_folder.h"
-#include "crash/bugsplat_proxy.h"
 #include "crash/fault_paths.h"
+#include "crash_client/bugsplat_proxy.h"
 #include "settings/device_info_table.h"
 
 namespace {

@@ -1,10 +1,12 @@
 # Fails when the folders under SOURCE_DIR include each other in a cycle.
 #
-# cmake -DSOURCE_DIR=<dir> -P check_include_cycles.cmake
+# cmake -DSOURCE_DIR=<dir> [-DINCLUDE_PREFIX=<prefix>/] -P check_include_cycles.cmake
 #
 # Each folder directly under SOURCE_DIR is a node; a line
-# `#include "<other folder>/<file>"` in any of its files (headers and sources,
-# at any depth) is an edge to that folder. Includes of files outside those
+# `#include "<prefix><other folder>/<file>"` in any of its files (headers and
+# sources, at any depth) is an edge to that folder. The prefix is for trees
+# named from a root above them (readers/ is included as "readers/<lib>/…").
+# Includes of files outside those
 # folders (public headers, system headers) are not edges. Every cycle found is
 # printed with the files that make each of its steps.
 cmake_minimum_required(VERSION 3.25)
@@ -30,10 +32,10 @@ foreach(folder IN LISTS folders)
        "${SOURCE_DIR}/${folder}/*.inl")
   list(SORT files)
   foreach(path IN LISTS files)
-    file(STRINGS "${path}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+    file(STRINGS "${path}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"${INCLUDE_PREFIX}[^\"/]+/")
     file(RELATIVE_PATH shown "${SOURCE_DIR}" "${path}")
     foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/.*$" "\\1" target "${line}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"${INCLUDE_PREFIX}([^\"/]+)/.*$" "\\1" target "${line}")
       if(target STREQUAL folder OR NOT target IN_LIST folders)
         continue()
       endif()

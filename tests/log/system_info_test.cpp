@@ -1,4 +1,4 @@
-// Also covers display_adapters.cpp.
+// Also covers display_adapter_lines.cpp and dxgi/display_adapters.cpp.
 // The system banner and the memory status line as a real log holds them under
 // this system, and the display adapter lines from a factory of our own.
 #include <windows.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "log/display_adapters.h"
+#include "log/display_adapter_lines.h"
 #include "log/log_file_impl.h"
 #include "log/system_info.h"
 #include "log/system_info_text.h"

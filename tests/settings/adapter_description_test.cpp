@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "dxgi/dxgi_factory.h"
 #include "fake_d3d.h"
 #include "settings/adapter_description.h"
-#include "settings/dxgi_factory.h"
 
 namespace {
 

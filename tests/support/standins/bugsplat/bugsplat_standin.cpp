@@ -24,7 +24,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "crash/client_abi.h"
+#include "crash_client/client_abi.h"
 
 #define STANDIN_EXPORT __declspec(dllexport)
 #ifdef STANDIN_LACKS_CREATE_REPORT

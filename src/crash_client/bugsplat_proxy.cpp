@@ -1,4 +1,4 @@
-#include "crash/bugsplat_proxy.h"
+#include "crash_client/bugsplat_proxy.h"
 
 #include <windows.h>
 
@@ -8,8 +8,8 @@
 
 #include "base/folder_scan.h"
 #include "base/library_folder.h"
-#include "crash/client_abi.h"
-#include "crash/client_sender.h"
+#include "crash_client/client_abi.h"
+#include "crash_client/client_sender.h"
 
 namespace {
 

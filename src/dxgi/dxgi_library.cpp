@@ -1,4 +1,4 @@
-#include "base/dxgi_library.h"
+#include "dxgi/dxgi_library.h"
 
 #include <atomic>
 

@@ -1,9 +1,9 @@
-#include "settings/dxgi_factory.h"
+#include "dxgi/dxgi_factory.h"
 
 #include <atomic>
 
-#include "base/dxgi_library.h"
 #include "base/proc_address.h"
+#include "dxgi/dxgi_library.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 struct IDXGIFactory;
 
 // One line (AdapterLine) per adapter of `factory` whose description names
-// NVIDIA, INTEL or AMD, in the factory's order; enumeration stops at the
-// first index the factory refuses. Every adapter is released, and so is the
-// factory: the caller hands its reference over.
+// NVIDIA, INTEL or AMD, in the factory's order. The factory is released (the
+// caller hands its reference over); null gives no lines.
 std::wstring DisplayAdapterLines(IDXGIFactory* factory);

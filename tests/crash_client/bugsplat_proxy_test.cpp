@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/library_folder.h"
-#include "crash/bugsplat_proxy.h"
-#include "crash/client_abi.h"
+#include "crash_client/bugsplat_proxy.h"
+#include "crash_client/client_abi.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // for the process.
 #pragma once
 
-#include "crash/client_abi.h"
+#include "crash_client/client_abi.h"
 
 using SenderCallback = bool (*)(unsigned int code, void* value1, void* value2);
 

@@ -1,6 +1,6 @@
 // The exports that steer the crash-reporter bridge, and the process-wide
 // values beside it: the crash-report flags and the host callback.
-#include "crash/bugsplat_proxy.h"
+#include "crash_client/bugsplat_proxy.h"
 #include "qk_crash.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "crash/client_sender.h"
+#include "crash_client/client_sender.h"
 
 #include <windows.h>
 
