@@ -85,6 +85,18 @@ function(qklog_sources)
   endif()
 endfunction()
 
+# qklog_tool_sources(<files>...)
+# Portable files of a subsystem that the support tool needs beyond the DLL's
+# exports: qklog.exe calls QK_Log.dll, not the core, so on Windows these are
+# compiled again into qklog_tool_core (src/base) for it. Natively the tool
+# links the core itself.
+function(qklog_tool_sources)
+  if(WIN32)
+    list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE files)
+    target_sources(qklog_tool_core PRIVATE ${files})
+  endif()
+endfunction()
+
 # qklog_test(<name> [PORTABLE] SOURCES <files>... [LIBS <libs>...] [DLL] [FIXTURE <name>])
 # One GoogleTest program. PORTABLE programs are also built natively. DLL makes
 # the program a process-scenario host (tests/support/scenario.h): its children

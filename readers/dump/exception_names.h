@@ -7,7 +7,7 @@
 // "EXC_BAD_ACCESS / KERN_INVALID_ADDRESS").
 //
 // The names are this reader's own, fuller than the table the DLL's fault
-// report uses (crash/exception_codes.h), whose texts must not change.
+// report uses (format/exception_codes.h), whose texts must not change.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <map>
 
-#include "log/utf16_to_utf8.h"
+#include "format/utf16_to_utf8.h"
 
 namespace minidump {
 

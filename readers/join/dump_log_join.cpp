@@ -3,7 +3,7 @@
 #include <fstream>
 #include <set>
 
-#include "crash/exception_codes.h"
+#include "format/exception_codes.h"
 #include "readers/log/log_file_read.h"
 #include "readers/log/log_folder.h"
 #include "readers/log/log_reader.h"

@@ -13,11 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "format/fault_names.h"
 #include "readers/dump/minidump.h"
 #include "readers/log/log_entry.h"
-
-// The one-line-per-fault report the exception filter keeps in the log folder.
-constexpr char kFaultReportName[] = "FaultReport.txt";
 
 // Records shown of the faulting thread and of the process.
 constexpr size_t kJoinedRecords = 20;

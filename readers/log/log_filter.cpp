@@ -2,18 +2,16 @@
 
 #include <string_view>
 
+#include "format/date_shape.h"
+
 std::optional<std::string> ParseTimeBound(const std::string& text) {
-  static const char kShape[] = "dddd-dd-dd dd:dd:dd.ddd";
   // Lengths at which a field ends: date, minutes, seconds, milliseconds.
   if (text.size() != 10 && text.size() != 16 && text.size() != 19 && text.size() != 23) {
     return std::nullopt;
   }
   std::string bound = text;
-  for (size_t i = 0; i < bound.size(); ++i) {
-    char c = bound[i];
-    if (i == 10 && c == 'T') c = bound[i] = ' ';
-    if (kShape[i] == 'd' ? (c < '0' || c > '9') : c != kShape[i]) return std::nullopt;
-  }
+  if (bound.size() > 10 && bound[10] == 'T') bound[10] = ' ';
+  if (!StartsWithShape(bound, std::string_view(kRecordTimeShape, bound.size()))) return std::nullopt;
   return bound;
 }
 

@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr size_t kStampPrefix = 20;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
@@ -22,15 +18,6 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
-
-std::optional<std::string> ArchiveLogName(const std::string& fileName) {
-  static const char kShape[] = "dddd_dd_dd_dd_dd_dd_";
-  if (fileName.size() <= kStampPrefix) return std::nullopt;
-  for (size_t i = 0; i < kStampPrefix; ++i) {
-    if (kShape[i] == 'd' ? !IsDigit(fileName[i]) : fileName[i] != kShape[i]) return std::nullopt;
-  }
-  return fileName.substr(kStampPrefix);
-}
 
 std::vector<std::filesystem::path> LogFiles::InTimeOrder() const {
   std::vector<std::filesystem::path> files = archives;

@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-// The log name an archive belongs to: what follows a 20-character time-stamp
-// prefix "dddd_dd_dd_dd_dd_dd_"; nothing when `fileName` is not so named.
-std::optional<std::string> ArchiveLogName(const std::string& fileName);
+#include "format/log_names.h"
 
 struct LogFiles {
   std::string name;                             // the live file's name (UTF-8)

@@ -2,15 +2,13 @@
 
 #include <cstring>
 
-#include "log/utf16_to_utf8.h"
+#include "format/utf16_to_utf8.h"
 
 namespace {
 
 const char kBannerHeader[] = "-------------------Your System-------------------";
 const char kBannerFooter[] = "-------------------------------------------------";
 const char kMemoryStatusStart[] = "Memory:\t\tPhys(";
-
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 inline bool IsUnit(const uint8_t* units, size_t index, uint8_t low, uint8_t high) {
   return units[2 * index] == low && units[2 * index + 1] == high;
@@ -65,25 +63,6 @@ size_t FindMarkBeforeHeader(const uint8_t* units, size_t count) {
 }
 
 }  // namespace
-
-bool ParseRecordHeader(const char* line, size_t size, int64_t* thread) {
-  // "#YYYY-MM-DD hh:mm:ss.mmm#[" is 26 characters; "<digits>]  " follows.
-  static const char kShape[] = "#dddd-dd-dd dd:dd:dd.ddd#[";
-  if (size < 30) return false;
-  for (size_t i = 0; i < 26; ++i) {
-    if (kShape[i] == 'd' ? !IsDigit(line[i]) : line[i] != kShape[i]) return false;
-  }
-  size_t i = 26;
-  bool negative = line[i] == '-';
-  if (negative) ++i;
-  size_t digitsStart = i;
-  int64_t value = 0;
-  while (i < size && IsDigit(line[i]) && i - digitsStart < 11) value = value * 10 + (line[i++] - '0');
-  if (i == digitsStart || i + 3 > size) return false;
-  if (line[i] != ']' || line[i + 1] != ' ' || line[i + 2] != ' ') return false;
-  if (thread != nullptr) *thread = negative ? -value : value;
-  return true;
-}
 
 std::string DescribeLogProblems(unsigned problems) {
   std::string text;

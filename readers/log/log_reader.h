@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "format/record_header.h"
 #include "readers/log/log_entry.h"
 
 // What was wrong with a file, as bits; 0 when nothing was.
@@ -67,10 +68,6 @@ class LogReader {
   bool started_ = false;    // the byte-order mark at the start was checked
   unsigned problems_ = 0;
 };
-
-// Whether a line (UTF-8, no line end) begins with a record header
-// "#YYYY-MM-DD hh:mm:ss.mmm#[<thread>]  "; the thread id goes to *thread.
-bool ParseRecordHeader(const char* line, size_t size, int64_t* thread);
 
 // Whether an entry is the record QKLogInit writes first in every process
 // (">>>... QKLog Init MCF Version(Win) : <version> >>>...").

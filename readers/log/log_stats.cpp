@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/date_time_text.h"
+#include "format/date_time_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "base/proc_address.h"
-#include "crash/exception_codes.h"
+#include "format/exception_codes.h"
 
 namespace {
 

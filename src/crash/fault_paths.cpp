@@ -3,13 +3,11 @@
 #include <cwchar>
 #include <string>
 
-#include "base/date_time_text.h"
 #include "base/wide_string.h"
+#include "format/fault_names.h"
 #include "qk_crash.h"
 
 namespace {
-
-constexpr wchar_t kReportName[] = L"FaultReport.txt";
 
 // Both empty at load: before QKLogInit the box names no file and none is written.
 wchar_t g_dumpPath[kFaultPathUnits];
@@ -33,14 +31,11 @@ const wchar_t* FaultReportPath() { return g_reportPath; }
 std::wstring DefaultFaultDumpPath(const std::wstring& logFolder, const SYSTEMTIME& start,
                                   DWORD processId) {
   DateTime time{start.wYear, start.wMonth, start.wDay, start.wHour, start.wMinute, start.wSecond, 0};
-  wchar_t stamp[kDateTimeUnits];
-  size_t units = PutDateTime(stamp, time, L'_', L'_', L'_');
-  return logFolder + std::wstring(stamp, units) + L"_Fault_" +
-         std::to_wstring(static_cast<unsigned long>(processId)) + L".dmp";
+  return logFolder + FaultDumpFileName(time, processId);
 }
 
 std::wstring DefaultFaultReportPath(const std::wstring& logFolder) {
-  return logFolder + kReportName;
+  return logFolder + FaultReportFileName();
 }
 
 void SetDefaultFaultFilePaths(const std::wstring& logFolder) {

@@ -16,10 +16,8 @@ const wchar_t* FaultDumpPath();
 const wchar_t* FaultReportPath();
 
 // The log folder's names, for QKLogInit: "<folder><start time>_Fault_<pid>.dmp"
-// and "<folder>FaultReport.txt". logFolder ends in a separator. The dump name
-// carries the local start time in front, as the log archives do, so that the
-// folder's clean-up by date removes old dumps with the old archives, and the
-// process id after it, so that processes started in the same second differ.
+// and "<folder>FaultReport.txt" (format/fault_names.h). logFolder ends in a
+// separator.
 std::wstring DefaultFaultDumpPath(const std::wstring& logFolder, const SYSTEMTIME& start,
                                   DWORD processId);
 std::wstring DefaultFaultReportPath(const std::wstring& logFolder);

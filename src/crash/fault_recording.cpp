@@ -4,7 +4,7 @@
 
 #include "base/debug_help.h"
 #include "crash/dump_once.h"
-#include "crash/exception_codes.h"
+#include "format/exception_codes.h"
 #include "crash/fault_files.h"
 #include "crash/fault_log_sink.h"
 #include "crash/fault_paths.h"

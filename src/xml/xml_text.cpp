@@ -8,7 +8,7 @@
 #include <cwchar>
 
 #include "base/wide_string.h"
-#include "log/utf16_to_utf8.h"
+#include "format/utf16_to_utf8.h"
 #include "xml/xml_utf8.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "base/date_time_text.h"
+#include "format/date_time_text.h"
 
 #include <gtest/gtest.h>
 

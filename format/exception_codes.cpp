@@ -1,4 +1,4 @@
-#include "crash/exception_codes.h"
+#include "format/exception_codes.h"
 
 namespace {
 

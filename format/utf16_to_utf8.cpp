@@ -1,4 +1,4 @@
-#include "log/utf16_to_utf8.h"
+#include "format/utf16_to_utf8.h"
 
 #include <cstring>
 
