@@ -1,10 +1,9 @@
-#include "log_process_ids.h"
+#include "readers/pipeline/log_process_ids.h"
 
 #include <system_error>
 
-#include "command_line.h"
-#include "dump_file.h"
 #include "log/housekeeping_rules.h"
+#include "readers/pipeline/dump_file.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +19,8 @@ std::vector<FolderDump> ReadFolderDumps(const fs::path& folder) {
     if (!it->is_regular_file(typeError) || !IsDumpFileName(it->path())) continue;
     if (!ParseDumpName(it->path().filename().u8string()).matches) continue;
     DumpFile file;
-    if (ReadDumpFile(it->path(), &file, /*report=*/false) != kExitOk || file.ProcessId() == 0) continue;
+    std::string problem;  // such a dump names no process: passed over
+    if (!ReadDumpFile(it->path(), &file, &problem) || file.ProcessId() == 0) continue;
     uint32_t faultThread = file.dump.exception ? file.dump.exception->threadId : 0;
     dumps.push_back({file.ProcessId(), file.name.startTime, DumpThreads(file.dump, faultThread)});
   }

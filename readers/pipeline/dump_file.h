@@ -41,6 +41,10 @@ struct DumpFaultPlace {
 };
 DumpFaultPlace DescribeDumpFault(const minidump::Minidump& dump);
 
-// Reads and parses the file. Returns an exit code: kExitBadInput (reported on
-// stderr unless `report` is false) when it cannot be read or is no minidump.
-int ReadDumpFile(const std::filesystem::path& path, DumpFile* file, bool report = true);
+// Parses file->bytes, read by the caller, and the file's name.
+void ParseDumpFile(const std::string& fileName, DumpFile* file);
+
+// Reads and parses the file. False with *problem ("no such file", "not a
+// minidump") when it cannot be read or is no minidump; a dump read with
+// problems of its own is taken (they are in file->dump.problems).
+bool ReadDumpFile(const std::filesystem::path& path, DumpFile* file, std::string* problem);
