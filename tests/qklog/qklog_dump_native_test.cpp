@@ -4,7 +4,7 @@
 // frame 0 of the fault host's dumps, and on every frame of every thread of
 // the real dumps other writers made (../shared/dumps); and source names from
 // the host's DWARF through llvm-symbolizer.
-// Also covers frame_source_names_posix.cpp
+// Also covers readers/pipeline/frame_source_names_posix.cpp
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

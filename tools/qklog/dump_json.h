@@ -18,8 +18,8 @@
 
 #include "readers/dump/dump_analysis.h"
 #include "readers/dump/module_files.h"
-#include "dump_file.h"
 #include "readers/join/dump_log_join.h"
+#include "readers/pipeline/dump_file.h"
 
 // The whole document, ending in a line end. `join` may be null.
 std::string RenderDumpJson(const DumpFile& file, const DumpAnalysis& analysis, const FaultLogJoin* join,

@@ -7,8 +7,8 @@
 #include "command_line.h"
 #include "commands.h"
 #include "readers/dump/dump_analysis.h"
-#include "dump_file.h"
 #include "output.h"
+#include "reading.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +76,7 @@ int DumpListCommand(const Args& args) {
   if (dumps.empty()) ReportError(line.positional[0], "holds no dump (*.dmp)");
   for (const fs::path& path : dumps) {
     DumpFile file;
-    if (ReadDumpFile(path, &file) != kExitOk) {
+    if (ReadDumpOrReport(path, &file) != kExitOk) {
       status = kExitBadInput;
       continue;
     }

@@ -10,11 +10,10 @@
 #include "readers/dump/module_ids.h"
 #include "readers/dump/symbol_store.h"
 #include "readers/dump/system_text.h"
-#include "dump_file.h"
 #include "dump_json.h"
-#include "frame_source_names.h"
-#include "readers/join/dump_log_join.h"
 #include "output.h"
+#include "readers/pipeline/process_dump.h"
+#include "reading.h"
 
 namespace {
 
@@ -174,7 +173,7 @@ int DumpShowCommand(const Args& args) {
   }
   const std::string& path = line.positional[0];
   DumpFile file;
-  int status = ReadDumpFile(path, &file);
+  int status = ReadDumpOrReport(path, &file);
   if (status != kExitOk) return status;
   std::vector<std::filesystem::path> folders;
   for (const std::string& folder : line.All("--modules")) folders.emplace_back(std::filesystem::u8path(folder));
@@ -189,21 +188,12 @@ int DumpShowCommand(const Args& args) {
   }
   ModuleFiles modules(folders, stores);
   bool json = line.Has("--json");
+  FolderLogJoin logs(std::filesystem::u8path(path));
   // The JSON form lists every thread, as minidump-stackwalk does.
-  DumpAnalysis analysis = AnalyseDump(file.dump, &modules, json || line.Has("--all-threads"));
-  AddSourceNames(&analysis, &modules);
-
-  FaultLogJoin join;
-  bool joined = analysis.crashingThread >= 0;
-  if (joined) {
-    if (!JoinFaultLog(std::filesystem::u8path(path), file.dump, file.name.startTime,
-                      analysis.threads[analysis.crashingThread].id, &join)) {
-      for (const FaultLogJoin::UnreadLog& log : join.unreadLogs) ReportError(log.file, log.reason);
-      status = kExitBadInput;
-    }
-  }
-  Print(json ? RenderDumpJson(file, analysis, joined ? &join : nullptr, &modules)
-             : RenderText(path, file, analysis, joined ? &join : nullptr, &modules));
+  ProcessedDump processed = ProcessDump(file, &modules, json || line.Has("--all-threads"), &logs);
+  status = ReportProblems(processed.problems);
+  Print(json ? RenderDumpJson(file, processed.analysis, logs.join(), &modules)
+             : RenderText(path, file, processed.analysis, logs.join(), &modules));
   if (!file.dump.problems.empty()) {
     ReportError(path, "damaged dump: " + file.dump.problems[0] +
                           (file.dump.problems.size() > 1 ? " (and " + std::to_string(file.dump.problems.size() - 1) + " more)" : ""));

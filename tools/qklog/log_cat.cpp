@@ -12,9 +12,9 @@
 #include "readers/log/log_reader.h"
 #include "log_follow.h"
 #include "log_json_lines.h"
-#include "log_process_ids.h"
-#include "log_source.h"
 #include "output.h"
+#include "readers/pipeline/log_process_ids.h"
+#include "reading.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ int LogCatCommand(const Args& args) {
   int status = kExitOk;
   for (const std::string& path : line.positional) {
     LogSource source;
-    int found = FindLogSource(path, line.Value("--name"), &source);
+    int found = FindLogOrReport(path, line.Value("--name"), &source);
     if (found != kExitOk) {
       status = std::max(status, found);
       continue;

@@ -8,9 +8,9 @@
 #include "readers/log/log_reader.h"
 #include "readers/log/log_flood.h"
 #include "readers/log/log_stats.h"
-#include "log_source.h"
 #include "log_stats_json.h"
 #include "output.h"
+#include "reading.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int LogStatsCommand(const Args& args) {
     return kExitBadInput;
   }
   LogSource source;
-  int status = FindLogSource(line.positional[0], line.Value("--name"), &source);
+  int status = FindLogOrReport(line.positional[0], line.Value("--name"), &source);
   if (status != kExitOk) return status;
 
   LogStatsCollector collector;

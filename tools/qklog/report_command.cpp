@@ -5,13 +5,13 @@
 #include <memory>
 #include <system_error>
 
-#include "collect_faults.h"
 #include "command_line.h"
 #include "commands.h"
 #include "readers/log/log_folder.h"
 #include "readers/log/log_reader.h"
-#include "log_source.h"
+#include "readers/pipeline/collect_faults.h"
 #include "output.h"
+#include "reading.h"
 #include "progress_line.h"
 #include "readers/report/report_html.h"
 #include "readers/report/report_model.h"
@@ -91,7 +91,7 @@ int ReportCommand(const Args& args) {
       logs.push_back({std::make_unique<LogReportModel>(log.name), log.InTimeOrder()});
   } else {
     LogSource source;
-    int found = FindLogSource(path, "", &source);
+    int found = FindLogOrReport(path, "", &source);
     if (found != kExitOk) return found;
     std::string name = source.live.empty() ? source.files.back().filename().u8string()
                                            : source.live.filename().u8string();
@@ -106,7 +106,9 @@ int ReportCommand(const Args& args) {
     uint64_t doneBytes = 0;
     for (const LogToRead& log : logs) status = std::max(status, ReadLog(log, &progress, &doneBytes));
   }
-  status = std::max(status, CollectFaults(folder, &page.faults));
+  ReadProblems problems;
+  CollectFaults(folder, &page.faults, &problems);
+  status = std::max(status, ReportProblems(problems));
   if (!fs::is_directory(given, ec)) {
     // A single log: only the dumps of its own process.
     auto& dumps = page.faults.dumps;

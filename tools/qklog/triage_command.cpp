@@ -16,11 +16,12 @@
 #include "commands.h"
 #include "readers/dump/symbol_store.h"
 #include "output.h"
+#include "input_file.h"
 #include "progress_line.h"
 #include "readers/triage/crash_groups.h"
 #include "readers/triage/triage_json.h"
 #include "readers/triage/triage_page.h"
-#include "triage_uploads.h"
+#include "readers/triage/upload_crashes.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,7 @@ namespace {
 
 const char kUsage[] =
     "usage: qklog triage [-o PAGE.html] [--json] [--jobs N] [--symbols STORE]... [--modules DIR]...\n"
-    "                    INBOX...\n"
+    "                    [--rules FILE] INBOX...\n"
     "The crashes of many users' uploads grouped by signature. Each folder or .zip\n"
     "directly in an INBOX is one upload (an INBOX that is itself a zip is one); every\n"
     "dump in it is read, its faulting thread walked and signed (the frames of the\n"
@@ -44,7 +45,12 @@ const char kUsage[] =
     "  --jobs N        uploads read at once (default: one per processor)\n"
     "  --symbols STORE a symbol store (qklog symbols add): each module's own build\n"
     "  --modules DIR   folders holding the modules' PE files, for unwinding and names\n"
+    "  --rules FILE    the signature rules to sign by instead of the built-in ones\n"
+    "                  (the format of qklog's signature_rules.txt: see docs/triage.md)\n"
     "Exit: 0 done, 1 no dump found, 2 bad usage or anything skipped.\n";
+
+// A rules file is a page or two of text; anything far larger is not one.
+constexpr uint64_t kMaxRulesBytes = uint64_t{1} << 20;
 
 // Inboxes from this size on show a progress line on a terminal.
 constexpr uint64_t kLargeInboxBytes = uint64_t{64} << 20;
@@ -99,7 +105,7 @@ std::vector<fs::path> ListUploads(const std::vector<std::string>& inboxes, std::
 // upload order, at most a window of uploads ahead of it: memory holds the
 // crashes of a few uploads, not of the inbox.
 void ReadUploads(const std::vector<fs::path>& uploads, const std::vector<fs::path>& modules,
-                 const std::vector<fs::path>& stores, unsigned jobs,
+                 const std::vector<fs::path>& stores, const SignatureRules& rules, unsigned jobs,
                  const std::function<void(size_t, UploadCrashes&&)>& take) {
   const size_t window = static_cast<size_t>(jobs) * 4;
   std::mutex mutex;
@@ -115,7 +121,7 @@ void ReadUploads(const std::vector<fs::path>& uploads, const std::vector<fs::pat
         if (next >= uploads.size()) return;
         index = next++;
       }
-      UploadCrashes crashes = ReadUploadCrashes(uploads[index], uploads[index].u8string(), modules, stores);
+      UploadCrashes crashes = ReadUploadCrashes(uploads[index], uploads[index].u8string(), modules, stores, rules);
       std::lock_guard<std::mutex> lock(mutex);
       done[index] = std::move(crashes);
       changed.notify_all();
@@ -146,7 +152,8 @@ void ReadUploads(const std::vector<fs::path>& uploads, const std::vector<fs::pat
 int TriageCommand(const Args& args) {
   CommandLine line;
   int exitCode = kExitOk;
-  if (!StartCommand("triage", args, {"-o", "--modules", "--symbols", "--jobs"}, {"--json"}, kUsage, &line, &exitCode))
+  if (!StartCommand("triage", args, {"-o", "--modules", "--symbols", "--jobs", "--rules"}, {"--json"}, kUsage, &line,
+                    &exitCode))
     return exitCode;
   if (line.positional.empty()) {
     ReportError("triage", "takes at least one INBOX (see qklog triage --help)");
@@ -173,6 +180,18 @@ int TriageCommand(const Args& args) {
     }
     stores.push_back(fs::u8path(store));
   }
+  SignatureRules fileRules;
+  if (line.Has("--rules")) {
+    const std::string path = line.Value("--rules");
+    std::string text, error;
+    int status = ReadInputFile(path, kMaxRulesBytes, &text);
+    if (status != kExitOk) return status;
+    if (!fileRules.Load(text, &error)) {
+      ReportError(path, "not a signature rules file: " + error);
+      return kExitBadInput;
+    }
+  }
+  const SignatureRules& rules = line.Has("--rules") ? fileRules : SignatureRules::BuiltIn();
   const bool json = line.Has("--json");
 
   TriageSummary summary;
@@ -195,7 +214,7 @@ int TriageCommand(const Args& args) {
   {
     ProgressLine progress("triage", totalBytes, kLargeInboxBytes);
     uint64_t doneBytes = 0;
-    ReadUploads(uploads, modules, stores, jobs, [&](size_t index, UploadCrashes&& crashes) {
+    ReadUploads(uploads, modules, stores, rules, jobs, [&](size_t index, UploadCrashes&& crashes) {
       for (const CrashRecord& crash : crashes.crashes) {
         groups.Add(crash);
         if (json) Print(CrashJsonLine(crash));

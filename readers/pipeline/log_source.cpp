@@ -1,9 +1,7 @@
-#include "log_source.h"
+#include "readers/pipeline/log_source.h"
 
 #include <system_error>
 
-#include "command_line.h"
-#include "readers/log/log_file_read.h"
 #include "readers/log/log_folder.h"
 
 namespace fs = std::filesystem;
@@ -25,53 +23,37 @@ bool ScanAndGroup(const fs::path& folder, std::vector<LogFiles>* logs, std::stri
 
 }  // namespace
 
-int FindLogSource(const std::string& path, const std::string& name, LogSource* source) {
+LogSourceProblem FindLogSource(const std::string& path, const std::string& name, LogSource* source) {
+  auto badPath = [](std::string reason) { return LogSourceProblem{LogSourceProblem::kBadPath, std::move(reason)}; };
+  auto noLog = [](std::string reason) { return LogSourceProblem{LogSourceProblem::kNoLog, std::move(reason)}; };
   source->display = path;
   fs::path given = fs::u8path(path);
   std::error_code ec;
   fs::file_status status = fs::status(given, ec);
-  if (!fs::exists(status)) {
-    ReportError(path, "no such file or folder");
-    return kExitBadInput;
-  }
+  if (!fs::exists(status)) return badPath("no such file or folder");
   if (fs::is_directory(status)) {
     std::vector<LogFiles> logs;
     std::string error;
-    if (!ScanAndGroup(given, &logs, &error)) {
-      ReportError(path, "cannot list the folder: " + error);
-      return kExitBadInput;
-    }
-    if (logs.empty()) {
-      ReportError(path, "holds no log file (UTF-16 text beginning with FF FE)");
-      return kExitNoMatch;
-    }
+    if (!ScanAndGroup(given, &logs, &error)) return badPath("cannot list the folder: " + error);
+    if (logs.empty()) return noLog("holds no log file (UTF-16 text beginning with FF FE)");
     const LogFiles* log = nullptr;
     if (!name.empty()) {
       log = FindLog(logs, name);
-      if (log == nullptr) {
-        ReportError(path, "holds no log called " + name + " (logs: " + LogNames(logs) + ")");
-        return kExitNoMatch;
-      }
+      if (log == nullptr) return noLog("holds no log called " + name + " (logs: " + LogNames(logs) + ")");
     } else if (logs.size() == 1) {
       log = &logs.front();
     } else {
-      ReportError(path, "holds several logs (" + LogNames(logs) + "): pick one with --name");
-      return kExitBadInput;
+      return badPath("holds several logs (" + LogNames(logs) + "): pick one with --name");
     }
     source->files = log->InTimeOrder();
     source->logName = log->name;
     source->live = log->live ? *log->live : fs::path();
-    return kExitOk;
+    return {};
   }
-  if (!fs::is_regular_file(status)) {
-    ReportError(path, "not a regular file");
-    return kExitBadInput;
-  }
+  if (!fs::is_regular_file(status)) return badPath("not a regular file");
   std::string fileName = given.filename().u8string();
-  if (!name.empty() && name != fileName) {
-    ReportError(path, "--name picks a log in a folder; this is the file " + fileName);
-    return kExitBadInput;
-  }
+  if (!name.empty() && name != fileName)
+    return badPath("--name picks a log in a folder; this is the file " + fileName);
   source->live = given;
   source->logName = fileName;
   if (ArchiveLogName(fileName)) {
@@ -79,7 +61,7 @@ int FindLogSource(const std::string& path, const std::string& name, LogSource* s
     source->files = {given};
     source->live.clear();
     source->logName.clear();
-    return kExitOk;
+    return {};
   }
   std::vector<LogFiles> logs;
   std::string error;
@@ -91,12 +73,5 @@ int FindLogSource(const std::string& path, const std::string& name, LogSource* s
     }
   }
   source->files.push_back(given);
-  return kExitOk;
-}
-
-int ReadLogFile(const fs::path& file, LogReader* reader, bool report) {
-  std::string problem;
-  if (ReadWholeLogFile(file, reader, &problem)) return kExitOk;
-  if (report) ReportError(file.u8string(), problem);
-  return kExitBadInput;
+  return {};
 }

@@ -1,4 +1,4 @@
-#include "triage_uploads.h"
+#include "readers/triage/upload_crashes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,14 +6,12 @@
 #include <map>
 #include <optional>
 
-#include "readers/dump/dump_analysis.h"
 #include "readers/dump/system_text.h"
-#include "dump_file.h"
 #include "readers/join/dump_log_join.h"
-#include "frame_source_names.h"
 #include "readers/log/log_flood.h"
 #include "readers/log/log_folder.h"
 #include "readers/log/log_reader.h"
+#include "readers/pipeline/process_dump.h"
 #include "readers/report/report_model.h"
 #include "readers/triage/crash_signature.h"
 #include "readers/triage/upload.h"
@@ -141,29 +139,44 @@ class SegmentCollector {
   std::deque<std::string> last_;
 };
 
-// One pass over each log of the dump's folder; the log whose part holds the
-// most records of the dump's threads is the process's.
-void JoinLog(Upload* upload, const std::string& dumpPath, const DumpFile& file, uint32_t faultThread,
-             CrashRecord* crash, uint64_t* bytes) {
-  FolderLogs folder = FindFolderLogs(upload, Folder(dumpPath));
-  std::set<int64_t> threads = DumpThreads(file.dump, faultThread);
-  std::optional<SegmentCollector> best;
-  std::string error;
-  for (const LogFiles& log : folder.logs) {
-    SegmentCollector collector(file.name.startTime, threads, faultThread);
-    LogReader reader([&collector](const LogEntry& entry) { collector.Add(entry); });
-    ReadLog(upload, folder, log, &reader, bytes, &error);
-    if (collector.Segment().matches > (best ? best->Segment().matches : 0)) best = std::move(collector);
+// The log of a dump's process among the files of its folder in the upload:
+// one pass over each log there; the log whose part holds the most records of
+// the dump's threads is the process's. Only the machine facts of its banner
+// and the faulting thread's last records are kept.
+class UploadLogJoin : public DumpLogSource {
+ public:
+  UploadLogJoin(Upload* upload, std::string dumpPath, CrashRecord* crash, uint64_t* bytes)
+      : upload_(upload), dumpPath_(std::move(dumpPath)), crash_(crash), bytes_(bytes) {}
+
+  // A log read in part still gives what was read; the upload is not skipped.
+  void Join(const DumpFile& file, const DumpAnalysis&, ReadProblems*) override {
+    const uint32_t faultThread = file.dump.exception->threadId;
+    FolderLogs folder = FindFolderLogs(upload_, Folder(dumpPath_));
+    std::set<int64_t> threads = DumpThreads(file.dump, faultThread);
+    std::optional<SegmentCollector> best;
+    std::string error;
+    for (const LogFiles& log : folder.logs) {
+      SegmentCollector collector(file.name.startTime, threads, faultThread);
+      LogReader reader([&collector](const LogEntry& entry) { collector.Add(entry); });
+      ReadLog(upload_, folder, log, &reader, bytes_, &error);
+      if (collector.Segment().matches > (best ? best->Segment().matches : 0)) best = std::move(collector);
+    }
+    if (!best) return;
+    std::string banner = best->BannerText();
+    if (!banner.empty()) {
+      std::vector<BannerFact> facts;
+      for (const BannerLine& line : ParseBannerLines(banner)) facts.push_back({line.first, line.second});
+      crash_->machine = MachineFromBanner(facts);
+    }
+    crash_->lastRecords = best->LastRecords();
   }
-  if (!best) return;
-  std::string banner = best->BannerText();
-  if (!banner.empty()) {
-    std::vector<BannerFact> facts;
-    for (const BannerLine& line : ParseBannerLines(banner)) facts.push_back({line.first, line.second});
-    crash->machine = MachineFromBanner(facts);
-  }
-  crash->lastRecords = best->LastRecords();
-}
+
+ private:
+  Upload* upload_;
+  std::string dumpPath_;
+  CrashRecord* crash_;
+  uint64_t* bytes_;
+};
 
 std::vector<SignatureFrame> FaultingFrames(const DumpAnalysis& analysis) {
   std::vector<SignatureFrame> frames;
@@ -190,7 +203,7 @@ void ReadModuleVersions(const minidump::Minidump& dump, CrashRecord* crash) {
 
 UploadCrashes ReadUploadCrashes(const fs::path& path, const std::string& name,
                                 const std::vector<fs::path>& moduleFolders,
-                                const std::vector<fs::path>& symbolStores) {
+                                const std::vector<fs::path>& symbolStores, const SignatureRules& rules) {
   UploadCrashes result;
   std::string problem;
   std::unique_ptr<Upload> upload = OpenUpload(path, &problem);
@@ -215,8 +228,7 @@ UploadCrashes ReadUploadCrashes(const fs::path& path, const std::string& name,
       skip(error);
       continue;
     }
-    file.dump = minidump::Parse(ByteView(file.bytes.data(), file.bytes.size()));
-    file.name = ParseDumpName(FileName(dumpPath));
+    ParseDumpFile(FileName(dumpPath), &file);
     if (!file.dump.valid || !file.dump.problems.empty()) {
       skip("damaged dump: " + (file.dump.problems.empty() ? std::string("not a minidump") : file.dump.problems[0]));
       continue;
@@ -225,11 +237,11 @@ UploadCrashes ReadUploadCrashes(const fs::path& path, const std::string& name,
       skip("the dump holds no exception");
       continue;
     }
-    DumpAnalysis analysis = AnalyseDump(file.dump, &modules, false);
-    AddSourceNames(&analysis, &modules);
-    const minidump::Exception& exception = *file.dump.exception;
-    CrashSignature signature = MakeCrashSignature(FaultingFrames(analysis), true, exception.code);
     CrashRecord crash;
+    UploadLogJoin logs(upload.get(), dumpPath, &crash, &result.bytesRead);
+    ProcessedDump processed = ProcessDump(file, &modules, false, &logs);
+    const minidump::Exception& exception = *file.dump.exception;
+    CrashSignature signature = MakeCrashSignature(FaultingFrames(processed.analysis), true, exception.code, rules);
     crash.upload = name;
     crash.dump = dumpPath;
     crash.signature = signature.signature;
@@ -238,7 +250,6 @@ UploadCrashes ReadUploadCrashes(const fs::path& path, const std::string& name,
     ReadModuleVersions(file.dump, &crash);
     crash.dumpTime = UtcTimeText(file.dump.timeStamp);
     if (file.dump.system) crash.osVersion = OsVersion(*file.dump.system);
-    JoinLog(upload.get(), dumpPath, file, exception.threadId, &crash, &result.bytesRead);
     result.crashes.push_back(std::move(crash));
   }
   return result;

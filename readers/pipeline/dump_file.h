@@ -8,24 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "format/fault_names.h"
 #include "readers/dump/minidump.h"
-
-struct DumpName {
-  bool matches = false;
-  std::string startTime;  // "YYYY-MM-DD hh:mm:ss", the process start (local time)
-  uint32_t processId = 0;
-};
 
 // Whether a file is taken for a dump: its name ends in ".dmp", in any case.
 bool IsDumpFileName(const std::filesystem::path& path);
 
-// What a dump's file name says; `matches` false for other names.
-DumpName ParseDumpName(const std::string& fileName);
-
 struct DumpFile {
   std::vector<uint8_t> bytes;
   minidump::Minidump dump;
-  DumpName name;
+  FaultDumpName name;
 
   // The process id: from the dump's misc info, else from the name; 0 when neither.
   uint32_t ProcessId() const;
@@ -41,6 +33,10 @@ struct DumpFaultPlace {
 };
 DumpFaultPlace DescribeDumpFault(const minidump::Minidump& dump);
 
-// Reads and parses the file. Returns an exit code: kExitBadInput (reported on
-// stderr unless `report` is false) when it cannot be read or is no minidump.
-int ReadDumpFile(const std::filesystem::path& path, DumpFile* file, bool report = true);
+// Parses file->bytes, read by the caller, and the file's name.
+void ParseDumpFile(const std::string& fileName, DumpFile* file);
+
+// Reads and parses the file. False with *problem ("no such file", "not a
+// minidump") when it cannot be read or is no minidump; a dump read with
+// problems of its own is taken (they are in file->dump.problems).
+bool ReadDumpFile(const std::filesystem::path& path, DumpFile* file, std::string* problem);

@@ -1,10 +1,9 @@
-#include "log_process_ids.h"
+#include "readers/pipeline/log_process_ids.h"
 
 #include <system_error>
 
-#include "command_line.h"
-#include "dump_file.h"
-#include "log/housekeeping_rules.h"
+#include "format/log_names.h"
+#include "readers/pipeline/dump_file.h"
 
 namespace fs = std::filesystem;
 
@@ -18,9 +17,10 @@ std::vector<FolderDump> ReadFolderDumps(const fs::path& folder) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
     if (!it->is_regular_file(typeError) || !IsDumpFileName(it->path())) continue;
-    if (!ParseDumpName(it->path().filename().u8string()).matches) continue;
+    if (!ParseFaultDumpName(it->path().filename().u8string()).matches) continue;
     DumpFile file;
-    if (ReadDumpFile(it->path(), &file, /*report=*/false) != kExitOk || file.ProcessId() == 0) continue;
+    std::string problem;  // such a dump names no process: passed over
+    if (!ReadDumpFile(it->path(), &file, &problem) || file.ProcessId() == 0) continue;
     uint32_t faultThread = file.dump.exception ? file.dump.exception->threadId : 0;
     dumps.push_back({file.ProcessId(), file.name.startTime, DumpThreads(file.dump, faultThread)});
   }

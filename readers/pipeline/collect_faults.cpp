@@ -1,12 +1,11 @@
-#include "collect_faults.h"
+#include "readers/pipeline/collect_faults.h"
 
 #include <algorithm>
 #include <fstream>
 #include <system_error>
 
-#include "command_line.h"
-#include "dump_file.h"
 #include "readers/join/dump_log_join.h"
+#include "readers/pipeline/dump_file.h"
 
 namespace fs = std::filesystem;
 
@@ -27,55 +26,53 @@ void ReadReportFile(const fs::path& folder, ReportFaults* faults) {
   }
 }
 
-int ReadFault(const fs::path& path, ReportFault* fault) {
+void ReadFault(const fs::path& path, ReportFault* fault, ReadProblems* problems) {
   std::error_code ec;
   fault->dumpName = path.filename().u8string();
   fault->bytes = fs::file_size(path, ec);
-  DumpName name = ParseDumpName(fault->dumpName);
+  FaultDumpName name = ParseFaultDumpName(fault->dumpName);
   if (name.matches) {
     fault->startTime = name.startTime;
     fault->processId = name.processId;
   }
   DumpFile file;
-  if (ReadDumpFile(path, &file) != kExitOk) {
+  std::string problem;
+  if (!ReadDumpFile(path, &file, &problem)) {
+    problems->push_back({path.u8string(), problem});
     fault->note = "the dump cannot be read";
-    return kExitBadInput;
+    return;
   }
   fault->read = true;
   fault->processId = file.ProcessId();
   auto [what, where] = DescribeDumpFault(file.dump);
   fault->what = what;
   fault->where = where;
-  int status = kExitOk;
   if (!file.dump.problems.empty()) {
     fault->note = "damaged dump: " + file.dump.problems[0];
-    ReportError(path.u8string(), fault->note);
-    status = kExitBadInput;
+    problems->push_back({path.u8string(), fault->note});
   }
   // Only the faulting thread's id is shown: no stack is walked.
-  if (!file.dump.exception) return status;
+  if (!file.dump.exception) return;
   fault->hasThread = true;
   fault->thread = file.dump.exception->threadId;
   FaultLogJoin join;
   if (!JoinFaultLog(path, file.dump, file.name.startTime, fault->thread, &join)) {
-    for (const FaultLogJoin::UnreadLog& log : join.unreadLogs) ReportError(log.file, log.reason);
-    status = kExitBadInput;
+    for (const FaultLogJoin::UnreadLog& log : join.unreadLogs) problems->push_back({log.file, log.reason});
   }
   fault->reportLine = join.hasReportLine ? join.reportLine : "";
   if (!join.joined) {
     if (fault->note.empty()) fault->note = join.note;
-    return status;
+    return;
   }
   fault->logName = join.logName;
   fault->threadRecords = join.threadRecords;
   if (!fault->threadRecords.empty() && fault->threadRecords.back().size() > 24)
     fault->time = fault->threadRecords.back().substr(1, 23);
-  return status;
 }
 
 }  // namespace
 
-int CollectFaults(const fs::path& folder, ReportFaults* faults) {
+void CollectFaults(const fs::path& folder, ReportFaults* faults, ReadProblems* problems) {
   ReadReportFile(folder, faults);
   std::vector<fs::path> dumps;
   std::error_code ec;
@@ -84,11 +81,9 @@ int CollectFaults(const fs::path& folder, ReportFaults* faults) {
     if (it->is_regular_file(typeError) && IsDumpFileName(it->path())) dumps.push_back(it->path());
   }
   std::sort(dumps.begin(), dumps.end());
-  int status = kExitOk;
   for (const fs::path& path : dumps) {
     ReportFault fault;
-    status = std::max(status, ReadFault(path, &fault));
+    ReadFault(path, &fault, problems);
     faults->dumps.push_back(std::move(fault));
   }
-  return status;
 }

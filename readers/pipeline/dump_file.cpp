@@ -1,14 +1,12 @@
-#include "dump_file.h"
+#include "readers/pipeline/dump_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <system_error>
 
-#include "command_line.h"
 #include "readers/dump/dump_analysis.h"
 #include "readers/dump/exception_names.h"
-#include "input_file.h"
 
 namespace {
 
@@ -25,48 +23,26 @@ bool IsDumpFileName(const std::filesystem::path& path) {
   return extension == ".dmp";
 }
 
-DumpName ParseDumpName(const std::string& fileName) {
-  // "YYYY_MM_DD_hh_mm_ss_Fault_<pid>.dmp": digits where the pattern has 'd'.
-  static const char kStamp[] = "dddd_dd_dd_dd_dd_dd_Fault_";
-  static const char kExtension[] = ".dmp";
-  const size_t stampSize = sizeof kStamp - 1, extensionSize = sizeof kExtension - 1;
-  DumpName name;
-  if (fileName.size() <= stampSize + extensionSize ||
-      fileName.size() > stampSize + 10 + extensionSize ||
-      fileName.compare(fileName.size() - extensionSize, extensionSize, kExtension) != 0)
-    return name;
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  for (size_t i = 0; i < stampSize; ++i) {
-    if (kStamp[i] == 'd' ? !digit(fileName[i]) : fileName[i] != kStamp[i]) return name;
-  }
-  uint64_t pid = 0;
-  for (size_t i = stampSize; i < fileName.size() - extensionSize; ++i) {
-    if (!digit(fileName[i])) return name;
-    pid = pid * 10 + static_cast<uint64_t>(fileName[i] - '0');
-  }
-  if (pid > 0xFFFFFFFFu) return name;
-  name.matches = true;
-  name.startTime = fileName.substr(0, 4) + "-" + fileName.substr(5, 2) + "-" + fileName.substr(8, 2) + " " +
-                   fileName.substr(11, 2) + ":" + fileName.substr(14, 2) + ":" + fileName.substr(17, 2);
-  name.processId = static_cast<uint32_t>(pid);
-  return name;
-}
-
 uint32_t DumpFile::ProcessId() const {
   if (dump.misc && dump.misc->hasProcessId) return dump.misc->processId;
   return name.matches ? name.processId : 0;
 }
 
-int ReadDumpFile(const std::filesystem::path& path, DumpFile* file, bool report) {
-  if (report) {
-    int status = CheckInputFile(path.u8string());
-    if (status != kExitOk) return status;
-  }
+void ParseDumpFile(const std::string& fileName, DumpFile* file) {
+  file->dump = minidump::Parse(ByteView(file->bytes.data(), file->bytes.size()));
+  file->name = ParseFaultDumpName(fileName);
+}
+
+bool ReadDumpFile(const std::filesystem::path& path, DumpFile* file, std::string* problem) {
   auto refuse = [&](const std::string& why) {
-    if (report) ReportError(path.u8string(), why);
-    return kExitBadInput;
+    *problem = why;
+    return false;
   };
   std::error_code ec;
+  std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) return refuse("no such file");
+  if (std::filesystem::is_directory(status)) return refuse("is a folder, not a file");
+  if (!std::filesystem::is_regular_file(status)) return refuse("not a regular file");
   uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec || size > kMaxDumpBytes)
     return refuse(ec ? "cannot find its size" : "too large (" + std::to_string(size) + " bytes)");
@@ -76,10 +52,9 @@ int ReadDumpFile(const std::filesystem::path& path, DumpFile* file, bool report)
   file->bytes.resize(static_cast<size_t>(size));
   if (!in || !in.read(reinterpret_cast<char*>(file->bytes.data()), static_cast<std::streamsize>(size)))
     return refuse("cannot read the file");
-  file->dump = minidump::Parse(ByteView(file->bytes.data(), file->bytes.size()));
-  file->name = ParseDumpName(path.filename().u8string());
+  ParseDumpFile(path.filename().u8string(), file);
   if (!file->dump.valid) return refuse(file->dump.problems.empty() ? "not a minidump" : file->dump.problems[0]);
-  return kExitOk;
+  return true;
 }
 
 DumpFaultPlace DescribeDumpFault(const minidump::Minidump& dump) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "readers/log/log_reader.h"
 
 struct LogSource {
   std::string display;                      // the path as given
@@ -16,13 +15,14 @@ struct LogSource {
   std::string logName;
 };
 
+// Why no log was found: the path cannot be used, or it holds no such log.
+struct LogSourceProblem {
+  enum Kind { kNone, kBadPath, kNoLog } kind = kNone;
+  std::string reason;
+
+  explicit operator bool() const { return kind != kNone; }
+};
+
 // A log file: that file, preceded by its archives in the same folder when it
 // is a live file. A folder: the log called `name` in it, or its only log.
-// Returns an exit code; on failure the reason is already on stderr.
-int FindLogSource(const std::string& path, const std::string& name, LogSource* source);
-
-// Reads one whole file through `reader`, 1 MiB at a time, and finishes it.
-// Reports on stderr (unless `report` is false) when the file cannot be read or
-// has problems (it is then still read as far as it goes) and returns
-// kExitBadInput; else kExitOk.
-int ReadLogFile(const std::filesystem::path& file, LogReader* reader, bool report = true);
+LogSourceProblem FindLogSource(const std::string& path, const std::string& name, LogSource* source);

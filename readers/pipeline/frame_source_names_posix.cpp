@@ -1,4 +1,4 @@
-#include "frame_source_names.h"
+#include "readers/pipeline/frame_source_names.h"
 
 #include <fcntl.h>
 #include <spawn.h>
