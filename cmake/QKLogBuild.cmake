@@ -60,7 +60,12 @@ function(qklog_shipped_binary target)
     VERBATIM)
 endfunction()
 
-if(NOT WIN32 AND QKLOG_SANITIZE)
+if(NOT WIN32 AND QKLOG_TSAN)
+  # ThreadSanitizer cannot share a program with AddressSanitizer: it has a
+  # build of its own (scripts/run-tests.sh), and a report fails the test.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT WIN32 AND QKLOG_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -97,14 +102,18 @@ function(qklog_tool_sources)
   endif()
 endfunction()
 
-# qklog_test(<name> [PORTABLE] SOURCES <files>... [LIBS <libs>...] [DLL] [FIXTURE <name>])
-# One GoogleTest program. PORTABLE programs are also built natively. DLL makes
+# qklog_test(<name> [PORTABLE] [THREADS] SOURCES <files>... [LIBS <libs>...] [DLL] [FIXTURE <name>])
+# One GoogleTest program. PORTABLE programs are also built natively; THREADS
+# programs (portable ones that run many threads) also in the ThreadSanitizer build. DLL makes
 # the program a process-scenario host (tests/support/scenario.h): its children
 # load copies of QK_Log.dll. FIXTURE names a test fixture the tests need
 # (made by a FIXTURES_SETUP test).
 function(qklog_test name)
-  cmake_parse_arguments(ARG "PORTABLE;DLL" "FIXTURE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "PORTABLE;THREADS;DLL" "FIXTURE" "SOURCES;LIBS" ${ARGN})
   if(NOT WIN32 AND NOT ARG_PORTABLE)
+    return()
+  endif()
+  if(QKLOG_TSAN AND NOT ARG_THREADS)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
@@ -122,8 +131,13 @@ function(qklog_test name)
   if(ARG_FIXTURE)
     set(fixture FIXTURES_REQUIRED ${ARG_FIXTURE})
   endif()
+  set(environment)
+  if(QKLOG_TSAN)
+    # The first report ends the program with a failure.
+    set(environment ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:exitcode=66")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 300 ${fixture})
+    PROPERTIES TIMEOUT 300 ${fixture} ${environment})
 endfunction()
 
 # The real fault dumps the dump reader's tests and benchmark read: made under

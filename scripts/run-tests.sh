@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs every test: the cross
 # build under Wine (unit tests, process scenarios, export/import and install
 # checks), then the native build of the portable core under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# and UndefinedBehaviorSanitizer, then the tests that run many threads under
+# ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -18,6 +19,7 @@ bash scripts/format-check.sh || status=1
 
 cross=${QKLOG_CROSS_BUILD:-build/cross}
 native=${QKLOG_NATIVE_BUILD:-build/native}
+tsan=${QKLOG_TSAN_BUILD:-build/tsan}
 
 cmake -S . -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release
@@ -41,6 +43,14 @@ cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQKLOG_BUILD
 cmake --build "$native" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$native" --output-on-failure -j "$jobs" --no-tests=ignore || status=1
+
+# ThreadSanitizer cannot share a program with AddressSanitizer: a build of its
+# own, holding only the core and the test programs that run many threads (the
+# tests set TSAN_OPTIONS so that a report fails them).
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQKLOG_BUILD_BENCH=OFF \
+  -DQKLOG_TSAN=ON
+cmake --build "$tsan" -j "$jobs"
+ctest --test-dir "$tsan" --output-on-failure -j "$jobs" || status=1
 
 # Counted last, so that a count that rises from run to run is seen.
 retry_count=$(wc -l <"$retried" 2>/dev/null || echo unknown)

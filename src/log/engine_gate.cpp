@@ -1,6 +1,6 @@
 #include "log/engine_gate.h"
 
-#include <windows.h>
+#include "port/thread.h"
 
 namespace {
 
@@ -8,9 +8,9 @@ namespace {
 // long wait (a rotation, a slow disk) costs no processor.
 void Pause(int round) {
   if (round < 64) {
-    SwitchToThread();
+    YieldThread();
   } else {
-    Sleep(1);
+    SleepMilliseconds(1);
   }
 }
 

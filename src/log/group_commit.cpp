@@ -9,37 +9,37 @@ constexpr int kSpins = 2048;
 constexpr int kSpinsPerYield = 64;
 
 void Wake(QueuedRecord* record) {
-  if (record->sleeping) WakeConditionVariable(&record->written);
+  if (record->sleeping) record->written.WakeOne();
 }
 
 }  // namespace
 
-GroupCommit::GroupCommit() { InitializeCriticalSection(&lock_); }
+GroupCommit::GroupCommit() = default;
 
-GroupCommit::~GroupCommit() { DeleteCriticalSection(&lock_); }
+GroupCommit::~GroupCommit() = default;
 
 void GroupCommit::Submit(QueuedRecord* record, BatchWriter& writer) {
   record->next = nullptr;
   record->done = false;
   record->sleeping = false;
-  EnterCriticalSection(&lock_);
+  lock_.Enter();
   *tail_ = record;
   tail_ = &record->next;
   queued_.fetch_add(1, std::memory_order_relaxed);
   while (!record->done) {
     if (writing_) {
-      LeaveCriticalSection(&lock_);
+      lock_.Leave();
       for (int spin = 1; spin <= kSpins && !record->done.load() && writing_.load(); ++spin) {
         if (spin % kSpinsPerYield == 0) {
-          SwitchToThread();
+          YieldThread();
         } else {
-          YieldProcessor();
+          SpinPause();
         }
       }
-      EnterCriticalSection(&lock_);
+      lock_.Enter();
       if (record->done || !writing_) continue;
       record->sleeping = true;
-      SleepConditionVariableCS(&record->written, &lock_, INFINITE);
+      record->written.Wait(lock_);
       record->sleeping = false;
       continue;
     }
@@ -50,9 +50,9 @@ void GroupCommit::Submit(QueuedRecord* record, BatchWriter& writer) {
     head_ = nullptr;
     tail_ = &head_;
     queued_.store(0, std::memory_order_relaxed);
-    LeaveCriticalSection(&lock_);
+    lock_.Leave();
     writer.WriteBatch(batch);
-    EnterCriticalSection(&lock_);
+    lock_.Enter();
     // The owners wait for the lock held here before they look at `done`, so
     // the records stay valid until it is left.
     for (QueuedRecord* written = batch; written != nullptr; written = written->next) {
@@ -63,5 +63,5 @@ void GroupCommit::Submit(QueuedRecord* record, BatchWriter& writer) {
     // The first record queued meanwhile: its owner writes the next batch.
     if (head_ != nullptr) Wake(head_);
   }
-  LeaveCriticalSection(&lock_);
+  lock_.Leave();
 }

@@ -16,9 +16,9 @@
 // would make two threads slower than one.
 #pragma once
 
-#include <windows.h>
-
 #include <atomic>
+
+#include "port/lock.h"
 
 // One caller's record, on the caller's stack until its call returns. The
 // caller prepares all of it that does not depend on the moment of writing
@@ -32,7 +32,7 @@ struct QueuedRecord {
   QueuedRecord* next = nullptr;
   std::atomic<bool> done{false};
   bool sleeping = false;  // the owner waits on `written`
-  CONDITION_VARIABLE written = CONDITION_VARIABLE_INIT;
+  Condition written;
 };
 
 class BatchWriter {
@@ -59,7 +59,7 @@ class GroupCommit {
   int Queued() const { return queued_.load(); }
 
  private:
-  CRITICAL_SECTION lock_;
+  Lock lock_;
   QueuedRecord* head_ = nullptr;
   QueuedRecord** tail_ = &head_;
   std::atomic<int> queued_{0};

@@ -1,7 +1,5 @@
 #include "log/housekeeping.h"
 
-#include <windows.h>
-
 #include <utility>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "log/housekeeping_rules.h"
 #include "log/whole_records.h"
 #include "log/log_format.h"
+#include "port/clock.h"
 
 namespace {
 
@@ -42,20 +41,12 @@ std::vector<std::wstring> FilesOf(FileSystem& files, const std::wstring& folder)
 // the runtime's local time follows the TZ variable when it is set, and a date
 // that disagreed with the names would take today's archives for old ones.
 std::wstring DateText(int daysBack) {
-  constexpr ULONGLONG kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  ULARGE_INTEGER ticks;
-  ticks.LowPart = now.dwLowDateTime;
-  ticks.HighPart = now.dwHighDateTime;
-  ticks.QuadPart -= ticks.QuadPart % kTicksPerSecond;
-  ticks.QuadPart -= static_cast<ULONGLONG>(static_cast<LONGLONG>(daysBack) * 24 * 60 * 60) *
-                    kTicksPerSecond;
-  FILETIME then = {ticks.LowPart, ticks.HighPart};
-  SYSTEMTIME utc, local;
-  if (!FileTimeToSystemTime(&then, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
-    return std::wstring();
-  return FormatDateText(local.wYear, local.wMonth, local.wDay);
+  uint64_t ticks = WallClockTicks();
+  ticks -= ticks % kWallTicksPerSecond;
+  ticks -= static_cast<uint64_t>(static_cast<int64_t>(daysBack) * 24 * 60 * 60) * kWallTicksPerSecond;
+  LocalFields local;
+  if (!LocalFieldsAtThatTime(ticks, &local)) return std::wstring();
+  return FormatDateText(local.year, local.month, local.day);
 }
 
 void CleanUpByDate(FileSystem& files, const std::wstring& folderText) {

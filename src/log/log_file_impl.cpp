@@ -10,6 +10,7 @@
 #include "log/housekeeping.h"
 #include "log/housekeeping_rules.h"
 #include "log/whole_records.h"
+#include "port/clock.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ struct LogFileImpl::PreparedRecord {
 
 void LogFileImpl::Prepare(const wchar_t* text, PreparedRecord* prepared) {
   wchar_t* body = prepared->units + kRecordHeaderUnits;
-  size_t units = FormatRecordThread(body, GetCurrentThreadId());
+  size_t units = FormatRecordThread(body, CurrentThreadId());
   units += CopyMessage(body + units, text);
   body[units++] = L'\r';
   body[units++] = L'\n';
@@ -69,8 +70,7 @@ LogFileImpl::LogFileImpl(const wchar_t* path, int systemInfo, int archiveOnOpen,
       files_(settings.files != nullptr ? *settings.files : DefaultFileSystem()),
       rotationLimit_(settings.rotationLimit),
       clock_(settings.clock),
-      processId_(settings.processId != 0 ? settings.processId : GetCurrentProcessId()) {
-  InitializeCriticalSection(&lock_);
+      processId_(settings.processId != 0 ? settings.processId : CurrentProcessId()) {
   if (path == nullptr || path[0] == L'\0') return;
   systemInfo_ = systemInfo;
   archiveOnOpen_ = archiveOnOpen;
@@ -88,7 +88,6 @@ LogFileImpl::~LogFileImpl() {
     files_.Delete(Layer(ArchiveNotePath(livePath_)));
   file_.close();
   delete[] path_;
-  DeleteCriticalSection(&lock_);
 }
 
 bool LogFileImpl::OpenLiveFile() {
@@ -146,13 +145,13 @@ bool LogFileImpl::Open() {
 }
 
 bool LogFileImpl::Reopen() {
-  EnterCriticalSection(&lock_);
+  lock_.Enter();
   bool open = false;
   try {
     open = Open();
   } catch (...) {
   }
-  LeaveCriticalSection(&lock_);
+  lock_.Leave();
   return open;
 }
 
@@ -164,7 +163,7 @@ bool LogFileImpl::Log(const wchar_t* text) {
     return record.queued.stored;
   }
   bool stored = false;
-  EnterCriticalSection(&lock_);
+  lock_.Enter();
   try {
     if (IsOpen() && Repair()) {
       writeFailed_ = false;
@@ -182,7 +181,7 @@ bool LogFileImpl::Log(const wchar_t* text) {
   } catch (...) {
     // A log call never takes its caller down.
   }
-  LeaveCriticalSection(&lock_);
+  lock_.Leave();
   return stored;
 }
 
@@ -207,30 +206,30 @@ void LogFileImpl::LogBatch(const wchar_t* const* texts, size_t count, bool* stor
 }
 
 void LogFileImpl::WriteBatch(QueuedRecord* first) {
-  EnterCriticalSection(&lock_);
+  lock_.Enter();
   try {
     WriteRecords(first);
   } catch (...) {
     // A log call never takes its caller down; what was not stored says so.
   }
-  LeaveCriticalSection(&lock_);
+  lock_.Leave();
 }
 
-bool LogFileImpl::TryLog(const wchar_t* text, DWORD holder, DWORD waitMs) {
+bool LogFileImpl::TryLog(const wchar_t* text, ThreadId holder, unsigned long waitMs) {
   if (text == nullptr) return false;
-  const ULONGLONG deadline = GetTickCount64() + waitMs;
-  while (!TryEnterCriticalSection(&lock_)) {
-    // The owner is read without the lock: a stale value only costs the wait.
-    if (reinterpret_cast<ULONG_PTR>(lock_.OwningThread) == holder) return false;
-    if (GetTickCount64() >= deadline) return false;
-    Sleep(1);
+  const uint64_t deadline = MonotonicMilliseconds() + waitMs;
+  while (!lock_.TryEnter()) {
+    // A stale holder only costs the wait.
+    if (lock_.HeldBy(holder)) return false;
+    if (MonotonicMilliseconds() >= deadline) return false;
+    SleepMilliseconds(1);
   }
   bool stored = false;
   try {
     stored = WriteRecord(text);
   } catch (...) {
   }
-  LeaveCriticalSection(&lock_);
+  lock_.Leave();
   return stored;
 }
 

@@ -3,7 +3,7 @@
 // records and rotates the file past 5 MiB into a time-stamped archive. All
 // file work goes through the file layer (fileio/file_system.h).
 //
-// Every write and rotation happens under the engine's critical section.
+// Every write and rotation happens under the engine's lock.
 // Records from several threads go through group commit (group_commit.h): the
 // thread that finds the file free writes every record queued behind it with
 // one clock reading and, between rotations, one write and one flush; each
@@ -33,8 +33,6 @@
 // record twice.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,6 +43,8 @@
 #include "log/local_clock.h"
 #include "log/log_format.h"
 #include "log/system_info.h"
+#include "port/lock.h"
+#include "port/thread.h"
 
 // What an engine works with; tests put stand-ins in.
 struct LogEngineSettings {
@@ -68,7 +68,7 @@ class LogFileImpl : private BannerSink, private BatchWriter {
   LogFileImpl& operator=(const LogFileImpl&) = delete;
 
   bool Open();
-  // Open, under the critical section: for an engine other threads may be using.
+  // Open, under the lock: for an engine other threads may be using.
   bool Reopen();
   bool IsOpen() { return file_.handle() != nullptr; }
   // One record; a null text writes the memory status line. Never throws.
@@ -79,14 +79,14 @@ class LogFileImpl : private BannerSink, private BatchWriter {
   // one flush. stored[i] tells whether texts[i] is in the file, whole.
   // Null texts are refused.
   void LogBatch(const wchar_t* const* texts, size_t count, bool* stored);
-  // Log, unless thread `holder` holds the critical section (false at once) or
+  // Log, unless thread `holder` holds the lock (false at once) or
   // another thread holds it for longer than waitMs (false then). Text only.
-  bool TryLog(const wchar_t* text, DWORD holder, DWORD waitMs);
+  bool TryLog(const wchar_t* text, ThreadId holder, unsigned long waitMs);
   // The file this engine writes: its path, or this process's sibling of it.
   std::wstring LivePath() const { return livePath_; }
 
  protected:
-  // One record, now; the critical section is held.
+  // One record, now; the lock is held.
   virtual bool WriteRecord(const wchar_t* text);
 
  private:
@@ -97,12 +97,12 @@ class LogFileImpl : private BannerSink, private BatchWriter {
     bool created = false;
   };
 
-  // Takes the critical section and writes a batch of queued records.
+  // Takes the lock and writes a batch of queued records.
   void WriteBatch(QueuedRecord* first) override;
   // A record's text as its caller prepares it; see PreparedRecord.
   struct PreparedRecord;
   static void Prepare(const wchar_t* text, PreparedRecord* prepared);
-  // Writes records with the critical section held: all under one clock
+  // Writes records with the lock held: all under one clock
   // reading, each group up to the record that crosses the rotation limit in
   // one write and one flush, then the rotation.
   void WriteRecords(QueuedRecord* first);
@@ -128,7 +128,7 @@ class LogFileImpl : private BannerSink, private BatchWriter {
   // Writes a banner piece (no record header); a failure sets writeFailed_.
   void WriteText(const wchar_t* text) override;
 
-  CRITICAL_SECTION lock_;
+  Lock lock_;
   wchar_t* path_ = nullptr;
   FileEx file_;
   int systemInfo_ = 0;

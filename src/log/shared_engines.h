@@ -1,7 +1,7 @@
 // The engines of one process, one per log file: LogFile objects, handles and
 // the process log that name the same file (compared as full paths, without
 // regard to case) share one engine, so their records queue behind one
-// critical section instead of two writers competing for one file.
+// lock instead of two writers competing for one file.
 #pragma once
 
 class LogFileImpl;
