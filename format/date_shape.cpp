@@ -16,6 +16,10 @@ bool StartsWith(std::basic_string_view<Char> text, std::string_view shape) {
 
 }  // namespace
 
-bool StartsWithShape(std::string_view text, std::string_view shape) { return StartsWith(text, shape); }
+bool StartsWithShape(std::string_view text, std::string_view shape) {
+  return StartsWith(text, shape);
+}
 
-bool StartsWithShape(std::wstring_view text, std::string_view shape) { return StartsWith(text, shape); }
+bool StartsWithShape(std::wstring_view text, std::string_view shape) {
+  return StartsWith(text, shape);
+}

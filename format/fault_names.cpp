@@ -31,7 +31,8 @@ FaultDumpName ParseFaultDumpName(const std::string& fileName) {
   const size_t extensionSize = sizeof kDumpExtension - 1;
   // At most ten digits: a process id is 32 bits.
   FaultDumpName name;
-  if (fileName.size() <= prefixSize + extensionSize || fileName.size() > prefixSize + 10 + extensionSize ||
+  if (fileName.size() <= prefixSize + extensionSize ||
+      fileName.size() > prefixSize + 10 + extensionSize ||
       !StartsWithShape(fileName, kStampShape) ||
       fileName.compare(stampSize, prefixSize - stampSize, kDumpMiddle) != 0 ||
       fileName.compare(fileName.size() - extensionSize, extensionSize, kDumpExtension) != 0)
@@ -44,8 +45,9 @@ FaultDumpName ParseFaultDumpName(const std::string& fileName) {
   }
   if (pid > 0xFFFFFFFFu) return name;
   name.matches = true;
-  name.startTime = fileName.substr(0, 4) + "-" + fileName.substr(5, 2) + "-" + fileName.substr(8, 2) + " " +
-                   fileName.substr(11, 2) + ":" + fileName.substr(14, 2) + ":" + fileName.substr(17, 2);
+  name.startTime = fileName.substr(0, 4) + "-" + fileName.substr(5, 2) + "-" +
+                   fileName.substr(8, 2) + " " + fileName.substr(11, 2) + ":" +
+                   fileName.substr(14, 2) + ":" + fileName.substr(17, 2);
   name.processId = static_cast<uint32_t>(pid);
   return name;
 }

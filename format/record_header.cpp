@@ -41,8 +41,8 @@ size_t FormatRecordTime(wchar_t* out, const DateTime& t) {
 
 size_t RecordTimeText::Format(wchar_t* out, const DateTime& t) {
   bool sameSecond = kept_ && t.year == second_.year && t.month == second_.month &&
-                    t.day == second_.day && t.hour == second_.hour &&
-                    t.minute == second_.minute && t.second == second_.second;
+                    t.day == second_.day && t.hour == second_.hour && t.minute == second_.minute &&
+                    t.second == second_.second;
   if (!sameSecond) {
     units_ = PutRecordSecond(text_, t);
     second_ = t;
@@ -77,7 +77,8 @@ bool ParseRecordHeader(const char* line, size_t size, int64_t* thread) {
   if (negative) ++i;
   size_t digitsStart = i;
   int64_t value = 0;
-  while (i < size && IsDigit(line[i]) && i - digitsStart < 11) value = value * 10 + (line[i++] - '0');
+  while (i < size && IsDigit(line[i]) && i - digitsStart < 11)
+    value = value * 10 + (line[i++] - '0');
   if (i == digitsStart || i + 3 > size) return false;
   if (line[i] != ']' || line[i + 1] != ' ' || line[i + 2] != ' ') return false;
   if (thread != nullptr) *thread = negative ? -value : value;

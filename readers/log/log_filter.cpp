@@ -11,7 +11,8 @@ std::optional<std::string> ParseTimeBound(const std::string& text) {
   }
   std::string bound = text;
   if (bound.size() > 10 && bound[10] == 'T') bound[10] = ' ';
-  if (!StartsWithShape(bound, std::string_view(kRecordTimeShape, bound.size()))) return std::nullopt;
+  if (!StartsWithShape(bound, std::string_view(kRecordTimeShape, bound.size())))
+    return std::nullopt;
   return bound;
 }
 

@@ -57,7 +57,8 @@ void ReadFault(const fs::path& path, ReportFault* fault, ReadProblems* problems)
   fault->thread = file.dump.exception->threadId;
   FaultLogJoin join;
   if (!JoinFaultLog(path, file.dump, file.name.startTime, fault->thread, &join)) {
-    for (const FaultLogJoin::UnreadLog& log : join.unreadLogs) problems->push_back({log.file, log.reason});
+    for (const FaultLogJoin::UnreadLog& log : join.unreadLogs)
+      problems->push_back({log.file, log.reason});
   }
   fault->reportLine = join.hasReportLine ? join.reportLine : "";
   if (!join.joined) {

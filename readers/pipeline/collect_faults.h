@@ -9,4 +9,5 @@
 
 // Adds to *problems each dump or log that could not be read whole, in the
 // order met; the rest is still collected.
-void CollectFaults(const std::filesystem::path& folder, ReportFaults* faults, ReadProblems* problems);
+void CollectFaults(const std::filesystem::path& folder, ReportFaults* faults,
+                   ReadProblems* problems);

@@ -23,9 +23,14 @@ bool ScanAndGroup(const fs::path& folder, std::vector<LogFiles>* logs, std::stri
 
 }  // namespace
 
-LogSourceProblem FindLogSource(const std::string& path, const std::string& name, LogSource* source) {
-  auto badPath = [](std::string reason) { return LogSourceProblem{LogSourceProblem::kBadPath, std::move(reason)}; };
-  auto noLog = [](std::string reason) { return LogSourceProblem{LogSourceProblem::kNoLog, std::move(reason)}; };
+LogSourceProblem FindLogSource(const std::string& path, const std::string& name,
+                               LogSource* source) {
+  auto badPath = [](std::string reason) {
+    return LogSourceProblem{LogSourceProblem::kBadPath, std::move(reason)};
+  };
+  auto noLog = [](std::string reason) {
+    return LogSourceProblem{LogSourceProblem::kNoLog, std::move(reason)};
+  };
   source->display = path;
   fs::path given = fs::u8path(path);
   std::error_code ec;
@@ -39,7 +44,8 @@ LogSourceProblem FindLogSource(const std::string& path, const std::string& name,
     const LogFiles* log = nullptr;
     if (!name.empty()) {
       log = FindLog(logs, name);
-      if (log == nullptr) return noLog("holds no log called " + name + " (logs: " + LogNames(logs) + ")");
+      if (log == nullptr)
+        return noLog("holds no log called " + name + " (logs: " + LogNames(logs) + ")");
     } else if (logs.size() == 1) {
       log = &logs.front();
     } else {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-
 struct LogSource {
   std::string display;                      // the path as given
   std::vector<std::filesystem::path> files;  // in time order

@@ -2,7 +2,8 @@
 
 #include "readers/pipeline/frame_source_names.h"
 
-ProcessedDump ProcessDump(const DumpFile& file, ModuleFiles* modules, bool allThreads, DumpLogSource* logs) {
+ProcessedDump ProcessDump(const DumpFile& file, ModuleFiles* modules, bool allThreads,
+                          DumpLogSource* logs) {
   ProcessedDump processed;
   processed.analysis = AnalyseDump(file.dump, modules, allThreads);
   AddSourceNames(&processed.analysis, modules);
@@ -10,11 +11,13 @@ ProcessedDump ProcessDump(const DumpFile& file, ModuleFiles* modules, bool allTh
   return processed;
 }
 
-void FolderLogJoin::Join(const DumpFile& file, const DumpAnalysis& analysis, ReadProblems* problems) {
+void FolderLogJoin::Join(const DumpFile& file, const DumpAnalysis& analysis,
+                         ReadProblems* problems) {
   if (analysis.crashingThread < 0) return;
   tried_ = true;
   const uint32_t thread = analysis.threads[static_cast<size_t>(analysis.crashingThread)].id;
   if (!JoinFaultLog(dumpPath_, file.dump, file.name.startTime, thread, &join_)) {
-    for (const FaultLogJoin::UnreadLog& log : join_.unreadLogs) problems->push_back({log.file, log.reason});
+    for (const FaultLogJoin::UnreadLog& log : join_.unreadLogs)
+      problems->push_back({log.file, log.reason});
   }
 }

@@ -31,7 +31,8 @@ struct ProcessedDump {
 // `modules`: the folders and stores the modules' files come from (kept by
 // the caller, whose output names them). `allThreads`: every thread walked,
 // not only the faulting one. `logs` may be null: no log is joined.
-ProcessedDump ProcessDump(const DumpFile& file, ModuleFiles* modules, bool allThreads, DumpLogSource* logs);
+ProcessedDump ProcessDump(const DumpFile& file, ModuleFiles* modules, bool allThreads,
+                          DumpLogSource* logs);
 
 // The log beside a dump in its folder, by the rule of dump_log_join.h; joined
 // only when the faulting thread was found.

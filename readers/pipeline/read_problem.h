@@ -7,7 +7,7 @@
 #include <vector>
 
 struct ReadProblem {
-  std::string what;    // the file, as its path was given
+  std::string what;  // the file, as its path was given
   std::string reason;
 };
 

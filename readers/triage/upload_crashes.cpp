@@ -159,13 +159,15 @@ class UploadLogJoin : public DumpLogSource {
       SegmentCollector collector(file.name.startTime, threads, faultThread);
       LogReader reader([&collector](const LogEntry& entry) { collector.Add(entry); });
       ReadLog(upload_, folder, log, &reader, bytes_, &error);
-      if (collector.Segment().matches > (best ? best->Segment().matches : 0)) best = std::move(collector);
+      if (collector.Segment().matches > (best ? best->Segment().matches : 0))
+        best = std::move(collector);
     }
     if (!best) return;
     std::string banner = best->BannerText();
     if (!banner.empty()) {
       std::vector<BannerFact> facts;
-      for (const BannerLine& line : ParseBannerLines(banner)) facts.push_back({line.first, line.second});
+      for (const BannerLine& line : ParseBannerLines(banner))
+        facts.push_back({line.first, line.second});
       crash_->machine = MachineFromBanner(facts);
     }
     crash_->lastRecords = best->LastRecords();
@@ -203,7 +205,8 @@ void ReadModuleVersions(const minidump::Minidump& dump, CrashRecord* crash) {
 
 UploadCrashes ReadUploadCrashes(const fs::path& path, const std::string& name,
                                 const std::vector<fs::path>& moduleFolders,
-                                const std::vector<fs::path>& symbolStores, const SignatureRules& rules) {
+                                const std::vector<fs::path>& symbolStores,
+                                const SignatureRules& rules) {
   UploadCrashes result;
   std::string problem;
   std::unique_ptr<Upload> upload = OpenUpload(path, &problem);
@@ -241,7 +244,8 @@ UploadCrashes ReadUploadCrashes(const fs::path& path, const std::string& name,
     UploadLogJoin logs(upload.get(), dumpPath, &crash, &result.bytesRead);
     ProcessedDump processed = ProcessDump(file, &modules, false, &logs);
     const minidump::Exception& exception = *file.dump.exception;
-    CrashSignature signature = MakeCrashSignature(FaultingFrames(processed.analysis), true, exception.code, rules);
+    CrashSignature signature =
+        MakeCrashSignature(FaultingFrames(processed.analysis), true, exception.code, rules);
     crash.upload = name;
     crash.dump = dumpPath;
     crash.signature = signature.signature;

@@ -1,9 +1,9 @@
 // The crashes of one upload for `qklog triage`: every dump in it (at any
 // depth), each through the dump pipeline (process_dump.h): its faulting
-// thread walked, named and signed, and joined to the log of its process in the dump's own folder (by
-// the rule of dump_log_join.h) for the machine facts of the banner and the
-// faulting thread's last records. The upload's files are streamed: a log is
-// never held whole, a dump only while it is read.
+// thread walked, named and signed, and joined to the log of its process in the dump's own folder
+// (by the rule of dump_log_join.h) for the machine facts of the banner and the faulting thread's
+// last records. The upload's files are streamed: a log is never held whole, a dump only while it is
+// read.
 #pragma once
 
 #include <cstdint>

@@ -4,12 +4,12 @@
 
 #include "base/debug_help.h"
 #include "crash/dump_once.h"
-#include "format/exception_codes.h"
 #include "crash/fault_files.h"
 #include "crash/fault_log_sink.h"
 #include "crash/fault_paths.h"
 #include "crash/fault_writer_thread.h"
 #include "crash_client/bugsplat_proxy.h"
+#include "format/exception_codes.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "log/archive_recovery.h"
 #include "log/file_ex.h"
 #include "log/housekeeping_rules.h"
-#include "log/whole_records.h"
 #include "log/log_format.h"
+#include "log/whole_records.h"
 #include "port/clock.h"
 
 namespace {
@@ -43,7 +43,8 @@ std::vector<std::wstring> FilesOf(FileSystem& files, const std::wstring& folder)
 std::wstring DateText(int daysBack) {
   uint64_t ticks = WallClockTicks();
   ticks -= ticks % kWallTicksPerSecond;
-  ticks -= static_cast<uint64_t>(static_cast<int64_t>(daysBack) * 24 * 60 * 60) * kWallTicksPerSecond;
+  ticks -=
+      static_cast<uint64_t>(static_cast<int64_t>(daysBack) * 24 * 60 * 60) * kWallTicksPerSecond;
   LocalFields local;
   if (!LocalFieldsAtThatTime(ticks, &local)) return std::wstring();
   return FormatDateText(local.year, local.month, local.day);

@@ -16,7 +16,7 @@ LogTime LocalClock::Now() {
     LocalFields fields;
     if (!LocalFieldsWithCurrentBias(ticks, &fields)) return LocalTimeNow();
     second_ = second;
-    fields_ = LogTime{fields.year, fields.month, fields.day, fields.hour,
+    fields_ = LogTime{fields.year,   fields.month,  fields.day, fields.hour,
                       fields.minute, fields.second, 0};
   }
   LogTime now = fields_;

@@ -32,8 +32,8 @@ inline uint64_t WallClockTicks() {
 // A local date and time of day, in the calendar's own numbers.
 struct LocalFields {
   int year;
-  int month;   // 1..12
-  int day;     // 1..31
+  int month;  // 1..12
+  int day;    // 1..31
   int hour;
   int minute;
   int second;

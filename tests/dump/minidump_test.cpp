@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "dump_bytes.h"
 #include "readers/dump/access_detail.h"
 #include "readers/dump/dump_analysis.h"
 #include "readers/dump/system_text.h"
-#include "dump_bytes.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "dump_bytes.h"
 #include "readers/dump/crc32.h"
 #include "readers/dump/debug_file_match.h"
 #include "readers/dump/module_ids.h"
-#include "dump_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {

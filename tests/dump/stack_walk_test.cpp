@@ -5,10 +5,10 @@
 
 #include <fstream>
 
+#include "dump_bytes.h"
 #include "readers/dump/access_detail.h"
 #include "readers/dump/dump_analysis.h"
 #include "readers/dump/module_ids.h"
-#include "dump_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {

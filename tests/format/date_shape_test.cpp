@@ -30,7 +30,8 @@ TEST(DateShape, TheWritersMakeTheShapes) {
     size_t date = PutDate(wide, c.time, L'_');
     EXPECT_EQ(StartsWithShape(std::wstring_view(wide, date), kDateShape), c.shaped) << c.time.year;
     size_t stamp = PutDateTime(wide, c.time, L'_', L'_', L'_');
-    EXPECT_EQ(StartsWithShape(std::wstring_view(wide, stamp), kStampShape), c.shaped) << c.time.year;
+    EXPECT_EQ(StartsWithShape(std::wstring_view(wide, stamp), kStampShape), c.shaped)
+        << c.time.year;
     size_t n = PutDateTime(narrow, c.time, '-', ' ', ':');
     narrow[n++] = '.';
     n += PutNumber(narrow + n, c.time.millisecond, 3);
@@ -49,8 +50,8 @@ TEST(DateShape, OnlyAsciiDigitsAndTheShapesOwnSeparators) {
       {L"2024_03_0", false},           // short by one
       {L"2024-03-05", false},
       {L"2024_03_0a", false},
-      {L"\uFF12024_03_05", false},           // a full-width digit
-      {L"\u0663024_03_05", false},           // an Arabic-Indic digit
+      {L"\uFF12024_03_05", false},                               // a full-width digit
+      {L"\u0663024_03_05", false},                               // an Arabic-Indic digit
       {std::wstring(1, wchar_t(0x0132)) + L"024_03_05", false},  // low byte '2'
       {std::wstring(1, wchar_t(0x015F)) + L"024_03_05", false},  // low byte '_'
       {L"", false},
@@ -68,7 +69,9 @@ TEST(DateShape, OnlyAsciiDigitsAndTheShapesOwnSeparators) {
     }
   }
   // A byte above 0x7F is no digit, signed char or not.
-  EXPECT_FALSE(StartsWithShape(std::string("\xB2" "024_03_05"), kDateShape));
+  EXPECT_FALSE(StartsWithShape(std::string("\xB2"
+                                           "024_03_05"),
+                               kDateShape));
 }
 
 }  // namespace

@@ -18,9 +18,12 @@ TEST(LogNames, ArchivesAreReadBackAsTheEngineNamedThem) {
   };
   const Case cases[] = {
       {L"C:\\Logs\\Log.txt", {2024, 3, 5, 14, 7, 9, 42}, L"C:\\Logs\\2024_03_05_14_07_09_Log.txt"},
-      {L"C:/Logs/sub/Log.txt", {2024, 12, 31, 23, 59, 59, 999}, L"C:\\Logs\\sub\\2024_12_31_23_59_59_Log.txt"},
+      {L"C:/Logs/sub/Log.txt",
+       {2024, 12, 31, 23, 59, 59, 999},
+       L"C:\\Logs\\sub\\2024_12_31_23_59_59_Log.txt"},
       {L"Log", {1601, 1, 1, 0, 0, 0, 0}, L"1601_01_01_00_00_00_Log"},
-      {L"D:\\x\\2023_01_01_00_00_00_Log.txt", {2024, 1, 2, 3, 4, 5, 6},
+      {L"D:\\x\\2023_01_01_00_00_00_Log.txt",
+       {2024, 1, 2, 3, 4, 5, 6},
        L"D:\\x\\2024_01_02_03_04_05_2023_01_01_00_00_00_Log.txt"},  // a dated log name stays whole
   };
   for (const Case& c : cases) {
@@ -43,11 +46,11 @@ TEST(LogNames, ArchivesAreReadBackAsTheEngineNamedThem) {
 
 TEST(LogNames, NamesWithoutAWholeStampAreNoArchives) {
   const char* names[] = {
-      "2024_03_05_14_07_09_",      // a stamp and no log
-      "2024_03_05_14_07_09Log",    // no "_" after the stamp
-      "2024_03_05_14_07_0x_Log",   // a letter in the stamp
-      "2024-03-05_14_07_09_Log",   // dashes
-      "2024_03_05_Fault_1.dmp",    // a date alone
+      "2024_03_05_14_07_09_",     // a stamp and no log
+      "2024_03_05_14_07_09Log",   // no "_" after the stamp
+      "2024_03_05_14_07_0x_Log",  // a letter in the stamp
+      "2024-03-05_14_07_09_Log",  // dashes
+      "2024_03_05_Fault_1.dmp",   // a date alone
       "Log.txt",
       "",
   };

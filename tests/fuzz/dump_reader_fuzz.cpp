@@ -17,12 +17,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "readers/dump/dump_analysis.h"
 #include "readers/dump/minidump.h"
 #include "readers/dump/pe_debug_info.h"
 #include "readers/dump/pe_image.h"
 #include "readers/dump/stack_walk.h"
-#include "fuzz_check.h"
 
 namespace {
 

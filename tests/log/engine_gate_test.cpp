@@ -73,7 +73,8 @@ TEST(EngineGate, ManyWritersAndDrainersAllGetThrough) {
         for (int w = 0; w < kWriters; ++w) before[w] = stay[w].load();
         gate.Drain();
         for (int w = 0; w < kWriters; ++w)
-          if (before[w] % 2 == 1 && stay[w].load() == before[w]) drainReturnedOnAWriter.fetch_add(1);
+          if (before[w] % 2 == 1 && stay[w].load() == before[w])
+            drainReturnedOnAWriter.fetch_add(1);
       }
     });
   for (auto& thread : threads) thread.join();

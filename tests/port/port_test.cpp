@@ -29,9 +29,9 @@ int64_t BiasSeconds(const LocalFields& local, int64_t unixSeconds) {
   std::tm utc = *std::gmtime(&seconds);
   int utcDate[] = {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday};
   int localDate[] = {local.year, local.month, local.day};
-  int days = std::equal(localDate, localDate + 3, utcDate)
-                 ? 0
-                 : std::lexicographical_compare(utcDate, utcDate + 3, localDate, localDate + 3) ? 1 : -1;
+  int days = std::equal(localDate, localDate + 3, utcDate)                                  ? 0
+             : std::lexicographical_compare(utcDate, utcDate + 3, localDate, localDate + 3) ? 1
+                                                                                            : -1;
   return days * 86400 + (local.hour - utc.tm_hour) * 3600 + (local.minute - utc.tm_min) * 60 +
          (local.second - utc.tm_sec);
 }
@@ -112,10 +112,12 @@ TEST(PortCondition, WakesTheWaiterForEveryHandOver) {
 
 TEST(PortClock, WallClockCountsFrom1601) {
   int64_t before = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count();
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
   uint64_t ticks = WallClockTicks();
   int64_t after = std::chrono::duration_cast<std::chrono::seconds>(
-                      std::chrono::system_clock::now().time_since_epoch()).count();
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
   EXPECT_GE(ticks, TicksOfUnixSeconds(before));
   EXPECT_LT(ticks, TicksOfUnixSeconds(after + 1));
 }

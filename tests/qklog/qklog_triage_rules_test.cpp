@@ -28,11 +28,13 @@ dumptest::Bytes FaultAt(uint64_t rip) {
   builder.Stream(7, dumptest::SystemInfo(9, 2));
   dumptest::Bytes context = dumptest::Context(rip, 0x30000);
   uint32_t contextAt = builder.Data(context);
-  builder.Stream(3, dumptest::ThreadList({{0x40, contextAt}}, 1, static_cast<uint32_t>(context.size())));
+  builder.Stream(
+      3, dumptest::ThreadList({{0x40, contextAt}}, 1, static_cast<uint32_t>(context.size())));
   uint32_t alpha = builder.Text("C:\\App\\alpha.dll");
   uint32_t beta = builder.Text("C:\\App\\beta.dll");
   builder.Stream(4, dumptest::ModuleList({{kAlpha, 0x10000, alpha}, {kBeta, 0x10000, beta}}));
-  builder.Stream(6, dumptest::ExceptionStream(0x40, 0xC0000005, rip, static_cast<uint32_t>(context.size()), contextAt));
+  builder.Stream(6, dumptest::ExceptionStream(0x40, 0xC0000005, rip,
+                                              static_cast<uint32_t>(context.size()), contextAt));
   return builder.Build();
 }
 
@@ -42,8 +44,10 @@ class TriageRules : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(inbox_ / "one");
     std::filesystem::create_directories(inbox_ / "two");
-    qktest::WriteBytes(inbox_ / "one" / "2024_01_02_03_04_05_Fault_100.dmp", FaultAt(kAlpha + 0x1010));
-    qktest::WriteBytes(inbox_ / "two" / "2024_01_02_03_04_06_Fault_200.dmp", FaultAt(kBeta + 0x2020));
+    qktest::WriteBytes(inbox_ / "one" / "2024_01_02_03_04_05_Fault_100.dmp",
+                       FaultAt(kAlpha + 0x1010));
+    qktest::WriteBytes(inbox_ / "two" / "2024_01_02_03_04_06_Fault_200.dmp",
+                       FaultAt(kBeta + 0x2020));
   }
 
   // The signatures of the crashes triage --json printed.
@@ -76,9 +80,11 @@ TEST_F(TriageRules, ARulesFileRegroupsTheCrashes) {
                     "# local rules\n"
                     "skip  (alpha|beta)\\.dll\\+.*   # both modules only report faults\n"
                     "tag   0xC0000005  access_violation  # told apart by the code alone\n");
-  auto together = qktest::RunQklog({"triage", "--json", "--rules", Arg(dir_ / "rules.txt"), Arg(inbox_)});
+  auto together =
+      qktest::RunQklog({"triage", "--json", "--rules", Arg(dir_ / "rules.txt"), Arg(inbox_)});
   ASSERT_EQ(together.exitCode, 0) << together.err;
-  EXPECT_EQ(Signatures(together), (std::multiset<std::string>{"access_violation", "access_violation"}))
+  EXPECT_EQ(Signatures(together),
+            (std::multiset<std::string>{"access_violation", "access_violation"}))
       << together.out;
 
   // The table shows one group of two crashes.
@@ -97,7 +103,8 @@ TEST_F(TriageRules, AFileThatCannotBeUsedIsRefusedBeforeAnyUploadIsRead) {
   const Case cases[] = {
       {"a rule without its reason", "skip  alpha\\.dll\\+.*   # fine\npass  beta\\.dll\\+.*\n",
        ": not a signature rules file: line 2: no reason given"},
-      {"an unknown kind of rule", "drop  alpha\\.dll\\+.*   # why\n", ": not a signature rules file: line 1: "},
+      {"an unknown kind of rule", "drop  alpha\\.dll\\+.*   # why\n",
+       ": not a signature rules file: line 1: "},
       {"a pattern that is no regular expression", "skip  alpha(\\.dll   # why\n",
        ": not a signature rules file: line 1: "},
       {"no such file", nullptr, ": no such file"},

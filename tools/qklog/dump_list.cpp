@@ -6,8 +6,8 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "readers/dump/dump_analysis.h"
 #include "output.h"
+#include "readers/dump/dump_analysis.h"
 #include "reading.h"
 
 namespace fs = std::filesystem;

@@ -4,14 +4,14 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "dump_json.h"
+#include "output.h"
 #include "readers/dump/access_detail.h"
 #include "readers/dump/dump_analysis.h"
 #include "readers/dump/exception_names.h"
 #include "readers/dump/module_ids.h"
 #include "readers/dump/symbol_store.h"
 #include "readers/dump/system_text.h"
-#include "dump_json.h"
-#include "output.h"
 #include "readers/pipeline/process_dump.h"
 #include "reading.h"
 

@@ -7,12 +7,12 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "readers/log/log_filter.h"
-#include "readers/log/log_folder.h"
-#include "readers/log/log_reader.h"
 #include "log_follow.h"
 #include "log_json_lines.h"
 #include "output.h"
+#include "readers/log/log_filter.h"
+#include "readers/log/log_folder.h"
+#include "readers/log/log_reader.h"
 #include "readers/pipeline/log_process_ids.h"
 #include "reading.h"
 

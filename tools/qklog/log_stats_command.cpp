@@ -4,12 +4,12 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "readers/log/log_folder.h"
-#include "readers/log/log_reader.h"
-#include "readers/log/log_flood.h"
-#include "readers/log/log_stats.h"
 #include "log_stats_json.h"
 #include "output.h"
+#include "readers/log/log_flood.h"
+#include "readers/log/log_folder.h"
+#include "readers/log/log_reader.h"
+#include "readers/log/log_stats.h"
 #include "reading.h"
 
 namespace {

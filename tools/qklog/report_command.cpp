@@ -7,14 +7,14 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "output.h"
+#include "progress_line.h"
 #include "readers/log/log_folder.h"
 #include "readers/log/log_reader.h"
 #include "readers/pipeline/collect_faults.h"
-#include "output.h"
-#include "reading.h"
-#include "progress_line.h"
 #include "readers/report/report_html.h"
 #include "readers/report/report_model.h"
+#include "reading.h"
 
 namespace fs = std::filesystem;
 

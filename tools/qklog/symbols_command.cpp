@@ -4,8 +4,8 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "readers/dump/symbol_store.h"
 #include "output.h"
+#include "readers/dump/symbol_store.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "readers/dump/symbol_store.h"
-#include "output.h"
 #include "input_file.h"
+#include "output.h"
 #include "progress_line.h"
+#include "readers/dump/symbol_store.h"
 #include "readers/triage/crash_groups.h"
 #include "readers/triage/triage_json.h"
 #include "readers/triage/triage_page.h"
@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kUsage[] =
-    "usage: qklog triage [-o PAGE.html] [--json] [--jobs N] [--symbols STORE]... [--modules DIR]...\n"
+    "usage: qklog triage [-o PAGE.html] [--json] [--jobs N] [--symbols STORE]... [--modules "
+    "DIR]...\n"
     "                    [--rules FILE] INBOX...\n"
     "The crashes of many users' uploads grouped by signature. Each folder or .zip\n"
     "directly in an INBOX is one upload (an INBOX that is itself a zip is one); every\n"
@@ -121,7 +122,8 @@ void ReadUploads(const std::vector<fs::path>& uploads, const std::vector<fs::pat
         if (next >= uploads.size()) return;
         index = next++;
       }
-      UploadCrashes crashes = ReadUploadCrashes(uploads[index], uploads[index].u8string(), modules, stores, rules);
+      UploadCrashes crashes =
+          ReadUploadCrashes(uploads[index], uploads[index].u8string(), modules, stores, rules);
       std::lock_guard<std::mutex> lock(mutex);
       done[index] = std::move(crashes);
       changed.notify_all();
@@ -152,8 +154,8 @@ void ReadUploads(const std::vector<fs::path>& uploads, const std::vector<fs::pat
 int TriageCommand(const Args& args) {
   CommandLine line;
   int exitCode = kExitOk;
-  if (!StartCommand("triage", args, {"-o", "--modules", "--symbols", "--jobs", "--rules"}, {"--json"}, kUsage, &line,
-                    &exitCode))
+  if (!StartCommand("triage", args, {"-o", "--modules", "--symbols", "--jobs", "--rules"},
+                    {"--json"}, kUsage, &line, &exitCode))
     return exitCode;
   if (line.positional.empty()) {
     ReportError("triage", "takes at least one INBOX (see qklog triage --help)");
